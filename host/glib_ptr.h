@@ -1,0 +1,40 @@
+#pragma once
+// Owning handles for GLib-family objects.
+#include <glib-object.h>
+#include <memory>
+#include <utility>
+
+namespace varu {
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+
+struct GErrorDeleter {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+// A strong reference to a GObject; copying takes another reference.
+template <typename T>
+class GRef {
+ public:
+  GRef() = default;
+  // Takes over a reference the caller already owns (a "transfer full" result).
+  static GRef adopt(T* p) { GRef r; r.p_ = p; return r; }
+  // Takes a new reference of its own.
+  static GRef retain(T* p) { if (p) g_object_ref(p); return adopt(p); }
+  GRef(const GRef& o) : p_(o.p_) { if (p_) g_object_ref(p_); }
+  GRef(GRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  GRef& operator=(GRef o) noexcept { std::swap(p_, o.p_); return *this; }
+  ~GRef() { if (p_) g_object_unref(p_); }
+  T* get() const { return p_; }
+  T* release() { return std::exchange(p_, nullptr); }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+}  // namespace varu

@@ -1,0 +1,63 @@
+#pragma once
+// Windows that show pages, addressed by label. Every operation may be called
+// from any thread; the work itself happens on the event-loop thread.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rgba_image.h"
+
+namespace varu {
+
+struct WindowSpec {
+  std::string label;
+  std::string url;  // a path of the local origin, e.g. "index.html" or "/note.html?id=3"
+  std::string title;
+  double width = 800;   // logical pixels, content area
+  double height = 600;
+  std::optional<double> min_width, min_height;
+  std::optional<double> x, y;  // logical; used as given when set
+  bool center = false;
+  bool skip_taskbar = false;
+  bool decorations = true;
+  bool shadow = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool resizable = true;
+  bool visible = true;
+  bool focus = true;
+  bool zoom_hotkeys = false;
+  const RgbaImage* icon = nullptr;
+};
+
+struct MonitorInfo {
+  std::string name;
+  double scale_factor = 1;
+  int x = 0, y = 0, width = 0, height = 0;                       // physical pixels
+  int work_x = 0, work_y = 0, work_width = 0, work_height = 0;  // physical pixels
+};
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+
+  virtual bool exists(const std::string& label) = 0;
+  virtual std::vector<std::string> labels() = 0;
+
+  // Registers the label at once (so a second build of it fails with
+  // "a window with label `{}` already exists") and hands the creation to the
+  // event-loop thread. Answers the failure text, or nothing on success.
+  virtual std::optional<std::string> build(const WindowSpec& spec) = 0;
+
+  // Requests; each answers false when there is no such window.
+  virtual bool show(const std::string& label) = 0;
+  virtual bool hide(const std::string& label) = 0;
+  virtual bool focus(const std::string& label) = 0;
+  virtual bool unminimize(const std::string& label) = 0;
+  virtual bool request_close(const std::string& label) = 0;
+  virtual bool set_position(const std::string& label, double x, double y) = 0;  // logical
+  virtual bool set_content_size(const std::string& label, double w, double h) = 0;  // logical
+  virtual bool set_always_on_top(const std::string& label, bool on_top) = 0;
+};
+
+}  // namespace varu

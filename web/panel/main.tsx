@@ -1,0 +1,4 @@
+import { render } from 'preact';
+import { PanelApp } from './PanelApp';
+
+render(<PanelApp />, document.getElementById('app')!);
