@@ -5,7 +5,9 @@
 
 namespace varu {
 
-using Json = nlohmann::json;
+// Objects keep their members in insertion order (row objects follow the
+// result's column order, answers keep the order they were built in).
+using Json = nlohmann::ordered_json;
 
 // Serialises without throwing on text that is not valid UTF-8 (bad bytes
 // become U+FFFD), so a stray byte in a stored note can never bring the host down.

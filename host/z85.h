@@ -10,7 +10,8 @@ namespace varu {
 // Encodes bytes whose count is a multiple of 4; nothing otherwise.
 std::optional<std::string> z85_encode(std::span<const std::uint8_t> bytes);
 
-// 16 bytes from the operating system's random generator as 20 Z85 characters.
+// 16 bytes from the operating system's random generator as 20 Z85 characters;
+// throws std::system_error when the generator cannot be read.
 std::string make_invoke_key();
 
 }  // namespace varu

@@ -1,15 +1,49 @@
+#include <string_view>
+
 #include "src/lib/commands.h"
+#include "src/lib/file_transfer.h"
+#include "src/lib/read_argument.h"
 
 namespace varu {
+namespace {
 
-void export_all_notes_command(AppContext&, Invocation& invocation) {
-  invocation.responder.reject("export_all_notes is not available yet");
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Asks for a file to save into and writes `prefix` and `content` there.
+void save_through_dialog(AppContext& app, Invocation& invocation, FileDialogRequest request,
+                         std::string_view prefix, const std::string& content) {
+  const auto choice = ask_for_file(app.dialogs, std::move(request));
+  if (choice.closed) return invocation.responder.reject(kClosedChannelText);
+  if (choice.path) {
+    if (auto failure = write_file(*choice.path, prefix, content)) return invocation.responder.reject(*failure);
+  }
+  invocation.responder.resolve(nullptr);
 }
-void export_note_to_file_command(AppContext&, Invocation& invocation) {
-  invocation.responder.reject("export_note_to_file is not available yet");
+
+}  // namespace
+
+void export_all_notes_command(AppContext& app, Invocation& invocation) {
+  ArgumentReader args(invocation);
+  const auto notes_json = args.string("notesJson");
+  if (!args.ok()) return invocation.responder.reject(args.error());
+  save_through_dialog(app, invocation, backup_export_request(), {}, *notes_json);
 }
-void import_notes_command(AppContext&, Invocation& invocation) {
-  invocation.responder.reject("import_notes is not available yet");
+
+void export_note_to_file_command(AppContext& app, Invocation& invocation) {
+  ArgumentReader args(invocation);
+  const auto note_id = args.i64("noteId");
+  const auto content = args.string("content");
+  if (!args.ok()) return invocation.responder.reject(args.error());
+  save_through_dialog(app, invocation, note_export_request(*note_id), kUtf8ByteOrderMark, *content);
+}
+
+void import_notes_command(AppContext& app, Invocation& invocation) {
+  const auto choice = ask_for_file(app.dialogs, backup_import_request());
+  if (choice.closed) return invocation.responder.reject(kClosedChannelText);
+  if (!choice.path) return invocation.responder.resolve("");
+  auto file = read_text_file(*choice.path);
+  if (file.failure) return invocation.responder.reject(*file.failure);
+  invocation.responder.resolve(std::move(file.text));
 }
 
 }  // namespace varu

@@ -1,9 +1,295 @@
 #include "src/lib/run.h"
 
-#include <cstdlib>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/app_paths.h"
+#include "host/command_router.h"
+#include "host/embedded.h"
+#include "host/facilities.h"
+#include "host/glib_ptr.h"
+#include "host/gtk_dialogs.h"
+#include "host/gtk_window_host.h"
+#include "host/local_origin.h"
+#include "host/log_sink.h"
+#include "host/main_loop.h"
+#include "host/page_event_bus.h"
+#include "host/posix_process_runner.h"
+#include "host/sql_bridge.h"
+#include "host/task_runtime.h"
+#include "host/tray_icon.h"
+#include "host/window_plugin.h"
+#include "host/z85.h"
+#include "src/lib/context_thread.h"
+#include "src/lib/dispatcher.h"
+#include "src/lib/tray_setup.h"
+#include "src/lib/window_events.h"
 
 namespace varu {
+namespace {
 
-void run(int, char**) { std::exit(0); }
+[[noreturn]] void end_process(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+[[noreturn]] void fail_start(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  end_process(101);
+}
+
+// The process's arguments as the system holds them, read afresh each time.
+std::vector<std::string> process_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\0') {
+      out.push_back(raw.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+WindowSpec window_spec(const WindowSettings& w, const RgbaImage& icon) {
+  WindowSpec spec;
+  spec.label = w.label;
+  spec.url = w.url;
+  spec.title = w.title;
+  spec.width = w.width;
+  spec.height = w.height;
+  spec.min_width = w.min_width;
+  spec.min_height = w.min_height;
+  spec.x = w.x;
+  spec.y = w.y;
+  spec.center = w.center;
+  spec.skip_taskbar = w.skip_taskbar;
+  spec.decorations = w.decorations;
+  spec.shadow = w.shadow;
+  spec.transparent = w.transparent;
+  spec.always_on_top = w.always_on_top;
+  spec.resizable = w.resizable;
+  spec.visible = w.visible;
+  spec.focus = w.focus;
+  spec.zoom_hotkeys = w.zoom_hotkeys_enabled;
+  spec.icon = &icon;
+  return spec;
+}
+
+// Everything the running host is made of; it lives until the process ends.
+struct Host {
+  std::string invoke_key;
+  bool automation = false;
+  Facilities facilities;
+  ApplicationManifest manifest;
+  AppPaths paths;
+  GRef<WebKitWebContext> web_context;
+  std::unique_ptr<GtkWindowHost> windows;
+  std::unique_ptr<PageEventBus> events;
+  std::unique_ptr<TrayIcon> tray;
+  std::unique_ptr<SqlBridge> sql;
+  LogSink log;
+  std::unique_ptr<GtkDialogs> dialogs;
+  PosixProcessRunner processes;
+  std::unique_ptr<TaskRuntime> tasks;
+  std::unique_ptr<CommandRouter> router;
+  AppContext app;
+  int exit_status = 0;
+};
+
+void register_facilities(Host& host) {
+  host.facilities.add({"sql",
+                       [&host]() -> std::optional<std::string> {
+                         host.sql = std::make_unique<SqlBridge>(host.paths.config_dir);
+                         const Json preload = host.manifest.plugins.value("sql", Json::object()).value("preload", Json::array());
+                         for (const auto& url : preload) {
+                           if (!url.is_string()) return "the preload list holds a value that is not a URL";
+                           if (auto failure = host.sql->preload(url.get<std::string>())) return failure;
+                         }
+                         return std::nullopt;
+                       },
+                       [&host] {
+                         if (host.sql) host.sql->close_all();
+                       }});
+  host.facilities.add({"log",
+                       [&host]() -> std::optional<std::string> {
+                         LogSinkSettings settings;
+                         settings.folder = host.paths.log_dir;
+                         settings.file_name = log_file_name(host.manifest.name);
+                         settings.size_limit = 40000;
+                         if (auto failure = LogSink::open(host.log, settings)) return failure;
+                         set_global_log(&host.log);
+                         return std::nullopt;
+                       },
+                       nullptr});
+  host.facilities.add({"dialog",
+                       [&host]() -> std::optional<std::string> {
+                         host.dialogs = std::make_unique<GtkDialogs>(host.manifest.name);
+                         return std::nullopt;
+                       },
+                       nullptr});
+}
+
+void route_plugins(Host& host) {
+  CommandRouter& router = *host.router;
+  router.register_plugin("sql", [&host](std::string_view op, const Json& args, const Caller&, Responder r) {
+    host.sql->handle(op, args, std::move(r));
+  });
+  router.register_plugin("event", [&host](std::string_view op, const Json& args, const Caller& caller, Responder r) {
+    host.events->handle(op, args, caller.window_label, std::move(r));
+  });
+  router.register_plugin("window", [&host](std::string_view op, const Json& args, const Caller& caller, Responder r) {
+    handle_window_operation(*host.windows, op, args, caller, std::move(r));
+  });
+  router.register_plugin("app", [&host](std::string_view op, const Json&, const Caller&, Responder r) {
+    if (op == "version") return r.resolve(host.manifest.version);
+    if (op == "name") return r.resolve(host.manifest.name);
+    if (op == "identifier") return r.resolve(host.manifest.identifier);
+    if (op == "varu_version") return r.resolve(host.manifest.version);
+    r.reject(CommandRouter::not_found("plugin:app|" + std::string(op)));
+  });
+  router.register_plugin("dialog", [&host](std::string_view op, const Json& args, const Caller&, Responder r) {
+    if (op != "message") return r.reject(CommandRouter::not_found("plugin:dialog|" + std::string(op)));
+    const auto text = args.find("message");
+    if (text == args.end() || !text->is_string()) {
+      return r.reject("invalid args `message` for command `message`: command message missing required key message");
+    }
+    auto pending = std::make_shared<Responder>(std::move(r));
+    host.dialogs->show_message(text->get<std::string>(), [pending] { pending->resolve(nullptr); });
+  });
+}
+
+void allow_automation(Host& host) {
+  webkit_web_context_set_automation_allowed(host.web_context.get(), TRUE);
+  g_signal_connect(host.web_context.get(), "automation-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                     auto* h = static_cast<Host*>(data);
+                     WebKitApplicationInfo* info = webkit_application_info_new();
+                     webkit_application_info_set_name(info, h->manifest.name.c_str());
+                     webkit_application_info_set_version(info, 0, 1, 0);
+                     webkit_automation_session_set_application_info(session, info);
+                     webkit_application_info_unref(info);
+                     g_signal_connect(session, "create-web-view",
+                                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
+                                        return static_cast<Host*>(d)->windows->web_view("main");
+                                      }),
+                                      data);
+                   }),
+                   &host);
+}
+
+// Builds the host from the manifest: web context, windows, event bus, tray
+// icon, then the registered facilities in order.
+void build_host(Host& host, int& argc, char**& argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    fail_start("error while running application: the window host could not be initialised: cannot open display");
+  }
+  host.paths = resolve_app_paths(host.manifest.identifier);
+
+  auto data = GRef<WebKitWebsiteDataManager>::adopt(
+      host.automation ? webkit_website_data_manager_new_ephemeral()
+                      : webkit_website_data_manager_new("base-data-directory", host.paths.webview_dir.c_str(),
+                                                        "base-cache-directory", (host.paths.webview_dir / "cache").c_str(),
+                                                        nullptr));
+  host.web_context = GRef<WebKitWebContext>::adopt(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
+  webkit_web_context_set_cache_model(host.web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_local_origin(host.web_context.get(), &host.manifest.assets);
+  if (host.automation) allow_automation(host);
+
+  host.windows = std::make_unique<GtkWindowHost>(
+      GtkWindowHost::Options{host.web_context.get(), host.invoke_key, host.automation});
+  host.events = std::make_unique<PageEventBus>(
+      [&host](const std::string& label, const std::string& script) { host.windows->evaluate(label, script); });
+  host.windows->set_notify_handler([&host](const std::string& label, const std::string& name, const Json& payload) {
+    host.events->emit_to(label, name, payload);
+  });
+
+  if (host.manifest.tray_icon) host.tray = create_tray_icon(*host.manifest.tray_icon, "main");
+
+  if (auto failure = host.facilities.initialise_all()) fail_start("error while running application: " + *failure);
+
+  host.tasks = std::make_unique<TaskRuntime>();
+  host.app.manifest = &host.manifest;
+  host.app.windows = host.windows.get();
+  host.app.events = host.events.get();
+  host.app.dialogs = host.dialogs.get();
+  host.app.processes = &host.processes;
+  host.app.tasks = host.tasks.get();
+  host.app.tray_by_id = [&host](std::string_view id) -> TrayIcon* {
+    return host.tray && host.tray->id() == id ? host.tray.get() : nullptr;
+  };
+  host.app.request_exit = [&host](int status) {
+    host.exit_status = status;
+    return post_to_main([] { quit_main_loop(); });
+  };
+  host.app.arguments = process_arguments;
+
+  host.router = std::make_unique<CommandRouter>(host.invoke_key, &host.manifest.grants);
+  host.router->set_dispatcher([&host](Invocation&& invocation) { return dispatch_command(host.app, std::move(invocation)); });
+  route_plugins(host);
+  host.windows->set_message_handler(
+      [&host](const std::string& label, bool local, const Json& message, Responder responder) {
+        host.router->route(message, Caller{label, label, local}, std::move(responder));
+      });
+  host.windows->add_event_handler([&host](const WindowEvent& event) {
+    handle_window_event(host.app, event);
+    if (event.kind == WindowEvent::Kind::Destroyed) host.events->forget_page(event.label);
+  });
+}
+
+// When the loop is ready: the manifest's windows, then the setup step.
+void on_ready(Host& host) {
+  for (const auto& settings : host.manifest.windows) {
+    if (!settings.create) continue;
+    if (auto failure = host.windows->build_now(window_spec(settings, host.manifest.window_icon))) {
+      fail_start("Failed to setup app: " + *failure);
+    }
+  }
+  if (const auto failure = tray_setup_step(host.app)) fail_start(failure->message());
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  mark_main_thread();
+  // A log reader that went away must not end the process.
+  signal(SIGPIPE, SIG_IGN);
+  // Lives for the rest of the process: run never returns.
+  Host host;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") host.automation = true;
+  }
+
+  host.invoke_key = make_invoke_key();
+  register_facilities(host);
+
+  auto manifest = build_manifest_on_context_thread(embedded_assets());
+  if (auto* failure = std::get_if<std::string>(&manifest)) fail_start(*failure);
+  host.manifest = std::move(std::get<ApplicationManifest>(manifest));
+
+  build_host(host, argc, argv);
+
+  post_to_main([&host] { on_ready(host); });
+  run_main_loop();
+
+  // Exit: facilities first (the database pools close and are waited for),
+  // then every window is hidden, none destroyed, so no page hears of it.
+  host.facilities.exit_all();
+  host.windows->hide_all();
+  end_process(host.exit_status);
+}
 
 }  // namespace varu

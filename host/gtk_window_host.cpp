@@ -1,0 +1,444 @@
+#include "gtk_window_host.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "glib_ptr.h"
+#include "local_origin.h"
+#include "log_sink.h"
+#include "main_loop.h"
+#include "start_script.h"
+
+namespace varu {
+
+struct GtkWindowHost::Entry {
+  GtkWindowHost* host = nullptr;
+  WindowSpec spec;
+  GtkWidget* window = nullptr;  // owned by GTK once shown; null until created
+  WebKitWebView* view = nullptr;
+  bool minimized = false;
+  bool maximized = false;
+  int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
+  GdkEvent* last_press = nullptr;  // the press that may start a window drag
+  ~Entry() {
+    if (last_press) gdk_event_free(last_press);
+  }
+};
+
+namespace {
+
+constexpr const char* kEntryKey = "varu-window-entry";
+
+GdkPixbuf* pixbuf_from(const RgbaImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+    return nullptr;
+  }
+  GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
+                                                image.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+int scale_of(GtkWidget* widget) { return widget ? std::max(1, gtk_widget_get_scale_factor(widget)) : 1; }
+
+}  // namespace
+
+GtkWindowHost::GtkWindowHost(Options options) : options_(std::move(options)) {
+  settings_ = webkit_settings_new();
+  // Measured here: compositing off keeps each further window near 1 MiB.
+  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings_, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings_, TRUE);
+  if (std::getenv("VARU_CONSOLE_TO_STDOUT")) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
+}
+
+GtkWindowHost::~GtkWindowHost() {
+  if (settings_) g_object_unref(settings_);
+}
+
+std::shared_ptr<GtkWindowHost::Entry> GtkWindowHost::find(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(label);
+  return it == entries_.end() ? nullptr : it->second;
+}
+
+bool GtkWindowHost::exists(const std::string& label) { return find(label) != nullptr; }
+
+std::vector<std::string> GtkWindowHost::labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [label, entry] : entries_) out.push_back(label);
+  return out;
+}
+
+std::optional<std::string> GtkWindowHost::build(const WindowSpec& spec) {
+  auto entry = std::make_shared<Entry>();
+  entry->host = this;
+  entry->spec = spec;
+  {
+    std::lock_guard lock(mutex_);
+    if (entries_.contains(spec.label)) return "a window with label `" + spec.label + "` already exists";
+    entries_.emplace(spec.label, entry);
+  }
+  if (!post_to_main([this, entry] { create(entry); })) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(spec.label);
+    return std::string("the event loop has ended");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> GtkWindowHost::build_now(const WindowSpec& spec) {
+  auto entry = std::make_shared<Entry>();
+  entry->host = this;
+  entry->spec = spec;
+  {
+    std::lock_guard lock(mutex_);
+    if (entries_.contains(spec.label)) return "a window with label `" + spec.label + "` already exists";
+    entries_.emplace(spec.label, entry);
+  }
+  create(entry);
+  if (!entry->window) return "the window `" + spec.label + "` could not be created";
+  return std::nullopt;
+}
+
+void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
+  const WindowSpec& spec = entry->spec;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  entry->window = window;
+  // The window keeps its entry alive for as long as it exists.
+  g_object_set_data_full(G_OBJECT(window), kEntryKey, new std::shared_ptr<Entry>(entry),
+                         [](gpointer p) { delete static_cast<std::shared_ptr<Entry>*>(p); });
+
+  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(std::lround(spec.width)),
+                              static_cast<int>(std::lround(spec.height)));
+  if (spec.min_width || spec.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(std::lround(spec.min_width.value_or(0)));
+    hints.min_height = static_cast<int>(std::lround(spec.min_height.value_or(0)));
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), spec.decorations);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), spec.skip_taskbar);
+  gtk_window_set_keep_above(GTK_WINDOW(window), spec.always_on_top);
+  gtk_window_set_accept_focus(GTK_WINDOW(window), TRUE);
+  if (spec.center) {
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  } else if (spec.x && spec.y) {
+    gtk_window_move(GTK_WINDOW(window), static_cast<int>(std::lround(*spec.x)), static_cast<int>(std::lround(*spec.y)));
+  }
+  if (spec.icon) {
+    if (auto icon = GRef<GdkPixbuf>::adopt(pixbuf_from(*spec.icon))) gtk_window_set_icon(GTK_WINDOW(window), icon.get());
+  }
+  if (spec.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+      gtk_widget_set_visual(window, visual);
+    }
+    gtk_widget_set_app_paintable(window, TRUE);
+  }
+
+  auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  const char* const allow[] = {"varu://localhost/*", nullptr};
+  for (const auto& source : {ipc_start_script(options_.invoke_key, spec.label), alert_start_script()}) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kMessageChannel, nullptr);
+  g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
+                   G_CALLBACK(on_script_message), entry.get());
+
+  GObject* object = first_view_
+      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", content.get(),
+                              "settings", settings_, "is-controlled-by-automation", options_.automation, nullptr))
+      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options_.context, "user-content-manager",
+                              content.get(), "settings", settings_, "is-controlled-by-automation",
+                              options_.automation, nullptr));
+  entry->view = WEBKIT_WEB_VIEW(object);
+  if (!first_view_) {
+    first_view_ = entry->view;
+    g_object_add_weak_pointer(G_OBJECT(first_view_), reinterpret_cast<gpointer*>(&first_view_));
+  }
+  if (spec.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(entry->view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry->view));
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), entry.get());
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), entry.get());
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), entry.get());
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
+  g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), entry.get());
+  g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+
+  webkit_web_view_load_uri(entry->view, local_url(spec.url).c_str());
+  log(LogLevel::Debug, "varu::host::window", "window `" + spec.label + "` created with " + local_url(spec.url));
+  if (spec.visible) {
+    gtk_widget_show_all(window);
+    if (spec.focus) {
+      gtk_window_present(GTK_WINDOW(window));
+      gtk_widget_grab_focus(GTK_WIDGET(entry->view));
+    }
+  } else {
+    gtk_widget_show(GTK_WIDGET(entry->view));
+  }
+}
+
+bool GtkWindowHost::request(const std::string& label, std::function<void(Entry&)> work) {
+  auto entry = find(label);
+  if (!entry) return false;
+  return post_to_main([entry, work = std::move(work)] {
+    if (entry->window) work(*entry);
+  });
+}
+
+bool GtkWindowHost::show(const std::string& label) {
+  return request(label, [](Entry& e) { gtk_widget_show(e.window); });
+}
+
+bool GtkWindowHost::hide(const std::string& label) {
+  return request(label, [](Entry& e) { gtk_widget_hide(e.window); });
+}
+
+bool GtkWindowHost::focus(const std::string& label) {
+  // Focusing never shows a hidden window.
+  return request(label, [](Entry& e) {
+    if (!gtk_widget_get_visible(e.window)) return;
+    gtk_window_present(GTK_WINDOW(e.window));
+    gtk_widget_grab_focus(GTK_WIDGET(e.view));
+  });
+}
+
+bool GtkWindowHost::unminimize(const std::string& label) {
+  return request(label, [](Entry& e) { gtk_window_deiconify(GTK_WINDOW(e.window)); });
+}
+
+bool GtkWindowHost::request_close(const std::string& label) {
+  return request(label, [](Entry& e) { gtk_window_close(GTK_WINDOW(e.window)); });
+}
+
+bool GtkWindowHost::set_position(const std::string& label, double x, double y) {
+  return request(label, [x, y](Entry& e) {
+    gtk_window_move(GTK_WINDOW(e.window), static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  });
+}
+
+bool GtkWindowHost::set_content_size(const std::string& label, double w, double h) {
+  return request(label, [w, h](Entry& e) {
+    gtk_window_resize(GTK_WINDOW(e.window), std::max(1, static_cast<int>(std::lround(w))),
+                      std::max(1, static_cast<int>(std::lround(h))));
+  });
+}
+
+bool GtkWindowHost::set_always_on_top(const std::string& label, bool on_top) {
+  return request(label, [on_top](Entry& e) { gtk_window_set_keep_above(GTK_WINDOW(e.window), on_top); });
+}
+
+GtkWindow* GtkWindowHost::gtk_window(const std::string& label) {
+  auto entry = find(label);
+  return entry && entry->window ? GTK_WINDOW(entry->window) : nullptr;
+}
+
+WebKitWebView* GtkWindowHost::web_view(const std::string& label) {
+  auto entry = find(label);
+  return entry ? entry->view : nullptr;
+}
+
+bool GtkWindowHost::is_minimized(const std::string& label) {
+  auto entry = find(label);
+  return entry && entry->minimized;
+}
+
+std::optional<MonitorInfo> GtkWindowHost::current_monitor(const std::string& label) {
+  auto entry = find(label);
+  if (!entry || !entry->window) return std::nullopt;
+  GdkDisplay* display = gtk_widget_get_display(entry->window);
+  GdkWindow* gdk_window = gtk_widget_get_window(entry->window);
+  GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                   : gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  GdkRectangle geometry{}, work{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  MonitorInfo info;
+  if (const char* model = gdk_monitor_get_model(monitor)) info.name = model;
+  info.scale_factor = scale;
+  info.x = geometry.x * scale;
+  info.y = geometry.y * scale;
+  info.width = geometry.width * scale;
+  info.height = geometry.height * scale;
+  info.work_x = work.x * scale;
+  info.work_y = work.y * scale;
+  info.work_width = work.width * scale;
+  info.work_height = work.height * scale;
+  return info;
+}
+
+bool GtkWindowHost::start_dragging(const std::string& label) {
+  auto entry = find(label);
+  if (!entry || !entry->window) return false;
+  if (entry->last_press && entry->last_press->button.button == 1) {
+    const auto& press = entry->last_press->button;
+    gtk_window_begin_move_drag(GTK_WINDOW(entry->window), 1, static_cast<int>(press.x_root),
+                               static_cast<int>(press.y_root), press.time);
+    return true;
+  }
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(entry->window));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(entry->window), 1, x, y, GDK_CURRENT_TIME);
+  return true;
+}
+
+bool GtkWindowHost::toggle_maximize(const std::string& label) {
+  auto entry = find(label);
+  if (!entry || !entry->window || !entry->spec.resizable) return false;
+  if (gtk_window_is_maximized(GTK_WINDOW(entry->window))) {
+    gtk_window_unmaximize(GTK_WINDOW(entry->window));
+  } else {
+    gtk_window_maximize(GTK_WINDOW(entry->window));
+  }
+  return true;
+}
+
+void GtkWindowHost::evaluate(const std::string& label, const std::string& script) {
+  auto entry = find(label);
+  if (!entry || !entry->view) return;
+  webkit_web_view_evaluate_javascript(entry->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkWindowHost::hide_all() {
+  for (const auto& label : labels()) {
+    if (GtkWindow* window = gtk_window(label)) gtk_widget_hide(GTK_WIDGET(window));
+  }
+}
+
+void GtkWindowHost::emit(const WindowEvent& event) {
+  for (const auto& handler : on_event_) handler(event);
+}
+
+void GtkWindowHost::destroyed(Entry& entry) {
+  const std::string label = entry.spec.label;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(label);
+    if (it != entries_.end() && it->second.get() == &entry) entries_.erase(it);
+  }
+  entry.window = nullptr;
+  entry.view = nullptr;
+  emit({WindowEvent::Kind::Destroyed, label, nullptr});
+}
+
+gboolean GtkWindowHost::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  bool prevent = false;
+  entry->host->emit({WindowEvent::Kind::CloseRequested, entry->spec.label, &prevent});
+  return prevent ? TRUE : FALSE;
+}
+
+void GtkWindowHost::on_destroy(GtkWidget*, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  entry->host->destroyed(*entry);
+}
+
+gboolean GtkWindowHost::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  GtkWindowHost* host = entry->host;
+  const int scale = scale_of(widget);
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  const int px = x * scale, py = y * scale, pw = event->width * scale, ph = event->height * scale;
+  const std::string& label = entry->spec.label;
+  if (px != entry->last_x || py != entry->last_y) {
+    entry->last_x = px;
+    entry->last_y = py;
+    host->emit({WindowEvent::Kind::Moved, label, nullptr});
+    if (host->on_notify_) host->on_notify_(label, "window-moved", Json{{"x", px}, {"y", py}});
+  }
+  if (pw != entry->last_w || ph != entry->last_h) {
+    entry->last_w = pw;
+    entry->last_h = ph;
+    host->emit({WindowEvent::Kind::Resized, label, nullptr});
+    if (host->on_notify_) host->on_notify_(label, "window-resized", Json{{"width", pw}, {"height", ph}});
+  }
+  return FALSE;
+}
+
+gboolean GtkWindowHost::on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  entry->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  entry->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+    // A minimised window reports a resize, as the pages expect to watch for.
+    GtkWindowHost* host = entry->host;
+    const int scale = scale_of(widget);
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
+    if (host->on_notify_) {
+      host->on_notify_(entry->spec.label, "window-resized", Json{{"width", w * scale}, {"height", h * scale}});
+    }
+  }
+  return FALSE;
+}
+
+void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const auto* entry = static_cast<Entry*>(self);
+  log(LogLevel::Debug, "varu::host::window", "window `" + entry->spec.label + "` loaded its page");
+}
+
+gboolean GtkWindowHost::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  if (entry->last_press) gdk_event_free(entry->last_press);
+  entry->last_press = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+  return FALSE;
+}
+
+gboolean GtkWindowHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                          gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  GtkWindowHost* host = entry->host;
+  const char* uri = entry->view ? webkit_web_view_get_uri(entry->view) : nullptr;
+  const bool local = uri && is_local_origin_url(uri);
+
+  GCharPtr text(jsc_value_to_json(value, 0));
+  Json message = text ? Json::parse(text.get(), nullptr, false) : Json();
+
+  // The reply must be given on the event-loop thread, in the page's context.
+  webkit_script_message_reply_ref(reply);
+  auto context = GRef<JSCContext>::retain(jsc_value_get_context(value));
+  Responder responder([reply, context](Outcome outcome) {
+    Json answer = Json::object();
+    answer["ok"] = outcome.ok;
+    answer[outcome.ok ? "value" : "error"] = std::move(outcome.value);
+    auto finish = [reply, context, body = dump_json(answer)] {
+      auto result = GRef<JSCValue>::adopt(jsc_value_new_string(context.get(), body.c_str()));
+      webkit_script_message_reply_return_value(reply, result.get());
+      webkit_script_message_reply_unref(reply);
+    };
+    if (on_main_thread()) {
+      finish();
+    } else if (!post_to_main(finish)) {
+      // The loop has ended; the page is going away with the process.
+    }
+  });
+  if (!host->on_message_) {
+    responder.reject("no command router");
+    return TRUE;
+  }
+  host->on_message_(entry->spec.label, local, message, std::move(responder));
+  return TRUE;
+}
+
+}  // namespace varu

@@ -1,0 +1,96 @@
+#pragma once
+// Windows of GTK 3, each showing one WebKitGTK web view of the local origin.
+// All web views are related to the first one, so they share one web process.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json.h"
+#include "responder.h"
+#include "window_event.h"
+#include "window_host.h"
+
+namespace varu {
+
+class GtkWindowHost final : public WindowHost {
+ public:
+  struct Options {
+    WebKitWebContext* context = nullptr;
+    std::string invoke_key;
+    bool automation = false;  // web views are driven by a WebDriver session
+  };
+  // A page's message with the label of its window and whether its address is
+  // of the local origin. Runs on the event-loop thread.
+  using MessageHandler =
+      std::function<void(const std::string& label, bool local_origin, const Json& message, Responder responder)>;
+  using EventHandler = std::function<void(const WindowEvent&)>;
+  using NotifyHandler = std::function<void(const std::string& label, const std::string& name, const Json& payload)>;
+
+  explicit GtkWindowHost(Options options);
+  ~GtkWindowHost() override;
+
+  void set_message_handler(MessageHandler handler) { on_message_ = std::move(handler); }
+  void add_event_handler(EventHandler handler) { on_event_.push_back(std::move(handler)); }
+  // Per-window notifications ("window-moved", "window-resized") in physical pixels.
+  void set_notify_handler(NotifyHandler handler) { on_notify_ = std::move(handler); }
+
+  // WindowHost
+  bool exists(const std::string& label) override;
+  std::vector<std::string> labels() override;
+  std::optional<std::string> build(const WindowSpec& spec) override;
+  bool show(const std::string& label) override;
+  bool hide(const std::string& label) override;
+  bool focus(const std::string& label) override;
+  bool unminimize(const std::string& label) override;
+  bool request_close(const std::string& label) override;
+  bool set_position(const std::string& label, double x, double y) override;
+  bool set_content_size(const std::string& label, double w, double h) override;
+  bool set_always_on_top(const std::string& label, bool on_top) override;
+
+  // Event-loop thread only.
+  std::optional<std::string> build_now(const WindowSpec& spec);
+  GtkWindow* gtk_window(const std::string& label);
+  WebKitWebView* web_view(const std::string& label);
+  WebKitWebView* first_web_view() const { return first_view_; }
+  bool is_minimized(const std::string& label);
+  std::optional<MonitorInfo> current_monitor(const std::string& label);
+  bool start_dragging(const std::string& label);
+  bool toggle_maximize(const std::string& label);
+  void evaluate(const std::string& label, const std::string& script);
+  // Hides every window without destroying any (the exit path).
+  void hide_all();
+
+ private:
+  struct Entry;
+  std::shared_ptr<Entry> find(const std::string& label);
+  bool request(const std::string& label, std::function<void(Entry&)> work);
+  void create(const std::shared_ptr<Entry>& entry);
+  void destroyed(Entry& entry);
+  void emit(const WindowEvent& event);
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+  Options options_;
+  WebKitSettings* settings_ = nullptr;
+  WebKitWebView* first_view_ = nullptr;
+  MessageHandler on_message_;
+  std::vector<EventHandler> on_event_;
+  NotifyHandler on_notify_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Entry>> entries_;
+};
+
+}  // namespace varu

@@ -1,0 +1,29 @@
+#pragma once
+// Owning handles for SQLite connections and statements, and opening a connection
+// the way every SQL worker uses it.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace varu {
+
+struct SqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteCloser>;
+
+struct SqliteFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
+
+// How long a statement waits for another connection's lock before it fails.
+inline constexpr int kSqlBusyTimeoutMs = 5000;
+
+// Opens (creating when missing) the database file for reading and writing, with the
+// busy timeout set. On failure answers null and puts SQLite's reason into `error`.
+SqliteConnection open_sql_connection(const std::filesystem::path& file, std::string& error);
+
+}  // namespace varu

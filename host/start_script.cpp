@@ -1,0 +1,68 @@
+#include "start_script.h"
+
+#include "json.h"
+
+namespace varu {
+
+std::string ipc_start_script(const std::string& invoke_key, const std::string& window_label) {
+  // Replies arrive as JSON text {"ok":true,"value":...} or {"ok":false,"error":"..."},
+  // so that values and error texts reach the page exactly as the host built them.
+  return R"JS((function () {
+  if (window.__VARU_IPC__) return;
+  var key = )JS" + dump_json(Json(invoke_key)) + R"JS(;
+  var label = )JS" + dump_json(Json(window_label)) + R"JS(;
+  var channel = window.webkit.messageHandlers.)JS" + kMessageChannel + R"JS(;
+  var callbacks = new Map();
+  var nextCallback = 1;
+  function invoke(cmd, args) {
+    var message = { cmd: String(cmd), key: key };
+    if (args instanceof ArrayBuffer) message.bytes = Array.from(new Uint8Array(args));
+    else if (ArrayBuffer.isView(args)) message.bytes = Array.from(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+    else message.args = args === undefined ? {} : args;
+    return channel.postMessage(message).then(function (reply) {
+      var answer = JSON.parse(reply);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  }
+  function registerCallback(fn) {
+    var id = nextCallback++;
+    callbacks.set(id, fn);
+    return id;
+  }
+  function unregisterCallback(id) { callbacks.delete(id); }
+  function deliver(id, data) {
+    var fn = callbacks.get(id);
+    if (fn) fn(data);
+  }
+  Object.defineProperty(window, '__VARU_IPC__', {
+    value: Object.freeze({ label: label, invoke: invoke, registerCallback: registerCallback,
+                           unregisterCallback: unregisterCallback, deliver: deliver }),
+    writable: false, configurable: false
+  });
+  // A left press on an element marked data-drag-region moves the window; a
+  // double press maximises or restores it.
+  document.addEventListener('mousedown', function (e) {
+    if (e.button !== 0 || !(e.target instanceof Element)) return;
+    var region = e.target.getAttribute('data-drag-region');
+    if (region === null || region === 'false') return;
+    e.preventDefault();
+    var op = e.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
+    invoke('plugin:window|' + op, { label: label }).catch(function () {});
+  }, true);
+})();
+)JS";
+}
+
+std::string alert_start_script() {
+  return R"JS((function () {
+  var ipc = window.__VARU_IPC__;
+  if (!ipc) return;
+  window.alert = function (message) {
+    ipc.invoke('plugin:dialog|message', { message: String(message) }).catch(function () {});
+  };
+})();
+)JS";
+}
+
+}  // namespace varu

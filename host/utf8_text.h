@@ -1,0 +1,27 @@
+#pragma once
+// Checking and repairing UTF-8 text held in byte strings.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varu {
+
+// Decodes the code point at `pos` and moves `pos` past it. An ill-formed
+// sequence answers nothing and moves past its maximal subpart, the unit that
+// one U+FFFD replaces (Unicode, chapter 3, "U+FFFD substitution").
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos);
+
+// Whether every byte belongs to a well-formed sequence (NUL bytes included).
+bool is_valid_utf8(std::string_view text);
+
+// The text with each ill-formed sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
+void append_utf8(std::string& out, char32_t code_point);
+
+// The text in double quotes with \" \\ \n \r \t \0, \u{..} for other control
+// characters and \x.. for bytes that are not UTF-8: readable in an error text.
+std::string quoted_for_display(std::string_view text);
+
+}  // namespace varu

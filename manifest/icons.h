@@ -1,0 +1,9 @@
+#pragma once
+#include "host/rgba_image.h"
+
+namespace varu {
+
+// A yellow note with a folded corner, drawn at the given size.
+RgbaImage draw_note_icon(int size);
+
+}  // namespace varu

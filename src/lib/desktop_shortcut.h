@@ -1,0 +1,56 @@
+#pragma once
+// A shortcut on the user's desktop that starts the running executable.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/environment.h"
+#include "host/executable_path.h"
+#include "host/process_runner.h"
+
+namespace varu {
+
+class DesktopShortcut {
+ public:
+  virtual ~DesktopShortcut() = default;
+  // Creates or replaces the shortcut called `name`. Answers the failure text, or nothing.
+  virtual std::optional<std::string> create(const std::string& name) = 0;
+};
+
+// A launcher <name>.desktop, marked executable, in the XDG desktop folder. A
+// name that is not a plain file name (empty, ".", "..", holding "/" or NUL)
+// is refused, so the launcher can never land outside that folder.
+class XdgDesktopLauncher final : public DesktopShortcut {
+ public:
+  XdgDesktopLauncher(ExecutablePathSource executable, EnvironmentLookup env);
+  std::optional<std::string> create(const std::string& name) override;
+  std::filesystem::path launcher_path(const std::string& name) const;
+
+ private:
+  ExecutablePathSource executable_;
+  EnvironmentLookup env_;
+};
+
+// The Windows form: <home>\Desktop\<name>.lnk, made by a PowerShell script
+// through the WScript.Shell COM object.
+class PowerShellShortcut final : public DesktopShortcut {
+ public:
+  static constexpr const char* kFailurePrefix = "创建快捷方式失败: ";
+
+  PowerShellShortcut(ProcessRunner& processes, ExecutablePathSource executable, EnvironmentLookup env);
+  std::optional<std::string> create(const std::string& name) override;
+
+ private:
+  ProcessRunner& processes_;
+  ExecutablePathSource executable_;
+  EnvironmentLookup env_;
+};
+
+// Doubles every single quote, for use inside a single-quoted PowerShell string.
+std::string escape_single_quotes(std::string_view text);
+
+// The script that makes the shortcut at `link_path` to `target` with the target's first icon.
+std::string shortcut_script(std::string_view link_path, std::string_view target);
+
+}  // namespace varu

@@ -1,0 +1,119 @@
+#include "src/lib/file_transfer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "host/main_loop.h"
+#include "host/os_error.h"
+#include "host/unique_fd.h"
+#include "host/utf8_text.h"
+
+namespace varu {
+
+FileDialogRequest backup_export_request() {
+  return {FileDialogRequest::Kind::Save, "备份便签数据", "varu-notes-backup.json", "JSON 文件", {"json"}};
+}
+
+FileDialogRequest note_export_request(std::int64_t note_id) {
+  return {FileDialogRequest::Kind::Save, "导出便签", "note-" + std::to_string(note_id) + ".txt", "文本文件", {"txt"}};
+}
+
+FileDialogRequest backup_import_request() {
+  return {FileDialogRequest::Kind::OpenFile, "恢复便签数据", "", "JSON 文件", {"json"}};
+}
+
+// Shared by every copy of one sender; the last copy to go closes a channel
+// that got no answer.
+struct DialogAnswerChannel::SendingEnd {
+  explicit SendingEnd(std::shared_ptr<State> s) : state(std::move(s)) {}
+  SendingEnd(const SendingEnd&) = delete;
+  SendingEnd& operator=(const SendingEnd&) = delete;
+  std::shared_ptr<State> state;
+
+  void deliver(bool closed, std::optional<std::string> path) {
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->done) return;
+      state->done = true;
+      state->received = {closed, std::move(path)};
+    }
+    state->changed.notify_all();
+  }
+  ~SendingEnd() { deliver(true, std::nullopt); }
+};
+
+DialogAnswerChannel::DialogAnswerChannel() : state_(std::make_shared<State>()) {}
+
+FileDialogAnswer DialogAnswerChannel::sender() {
+  auto end = std::make_shared<SendingEnd>(state_);
+  return [end](std::optional<std::string> path) { end->deliver(false, std::move(path)); };
+}
+
+DialogAnswerChannel::Received DialogAnswerChannel::receive() {
+  std::unique_lock lock(state_->mutex);
+  state_->changed.wait(lock, [&] { return state_->done; });
+  return state_->received;
+}
+
+DialogAnswerChannel::Received ask_for_file(Dialogs* dialogs, FileDialogRequest request) {
+  DialogAnswerChannel channel;
+  if (dialogs) {
+    // The sender lives only inside the posted work: dropped there (by the
+    // dialogs, or with the work when the loop cannot take it) it closes the channel.
+    post_to_main([dialogs, request = std::move(request), send = channel.sender()]() mutable {
+      dialogs->show_file_dialog(request, std::move(send));
+    });
+  } else {
+    channel.sender();  // made and dropped at once: the channel is closed
+  }
+  return channel.receive();
+}
+
+namespace {
+
+std::optional<int> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write_file(const std::string& path, std::string_view prefix, std::string_view content) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return os_error_text(errno);
+  if (auto error = write_all(fd.get(), prefix)) return os_error_text(*error);
+  if (auto error = write_all(fd.get(), content)) return os_error_text(*error);
+  // Some file systems report a failed write only when the file is closed.
+  if (fd.reset() != 0) return os_error_text(errno);
+  return std::nullopt;
+}
+
+TextFile read_text_file(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return {{}, os_error_text(errno)};
+  std::string bytes;
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {{}, os_error_text(errno)};
+    }
+    if (n == 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  if (!is_valid_utf8(bytes)) return {{}, kNotUtf8Text};
+  return {std::move(bytes), std::nullopt};
+}
+
+}  // namespace varu

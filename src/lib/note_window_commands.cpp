@@ -1,0 +1,105 @@
+#include <string>
+
+#include "src/lib/commands.h"
+#include "src/lib/read_argument.h"
+
+namespace varu {
+namespace {
+
+// These bodies run on task workers: they only call WindowHost methods, which
+// are safe from any thread and carry the work over to the event loop.
+
+std::string note_window_label(std::int64_t note_id) { return "note-" + std::to_string(note_id); }
+
+WindowSpec note_window_spec(std::int64_t note_id, double x, double y, double w, double h, bool is_top) {
+  WindowSpec spec;
+  spec.label = note_window_label(note_id);
+  spec.url = "/note.html?id=" + std::to_string(note_id);
+  spec.title = "便签";
+  spec.width = w;
+  spec.height = h;
+  spec.min_width = 180;
+  spec.min_height = 120;
+  spec.x = x;
+  spec.y = y;
+  spec.center = false;
+  spec.resizable = true;
+  spec.decorations = false;
+  spec.shadow = false;
+  spec.transparent = true;
+  spec.always_on_top = is_top;
+  spec.skip_taskbar = true;
+  spec.visible = true;
+  spec.focus = true;
+  return spec;
+}
+
+}  // namespace
+
+void create_note_window_command(AppContext& app, Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto note_id = args.i64("noteId");
+  auto x = args.f64("x");
+  auto y = args.f64("y");
+  auto w = args.f64("w");
+  auto h = args.f64("h");
+  args.string("bgColor");  // required of the page, but the page paints the note itself
+  auto is_top = args.boolean("isTop");
+  if (!args.ok()) return invocation.responder.reject(args.error());
+
+  const std::string label = note_window_label(*note_id);
+  if (app.windows->exists(label)) {
+    app.windows->focus(label);  // an open note is only brought forward
+    return invocation.responder.resolve(nullptr);
+  }
+  // A second create racing this one for the same note fails here with the
+  // host's "already exists" text, so at most one window per note is built.
+  if (auto failure = app.windows->build(note_window_spec(*note_id, *x, *y, *w, *h, *is_top)))
+    return invocation.responder.reject(std::move(*failure));
+  invocation.responder.resolve(nullptr);
+}
+
+void update_note_window_command(AppContext& app, Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto note_id = args.i64("noteId");
+  auto x = args.f64("x");
+  auto y = args.f64("y");
+  auto w = args.f64("w");
+  auto h = args.f64("h");
+  auto is_top = args.boolean("isTop");
+  if (!args.ok()) return invocation.responder.reject(args.error());
+
+  const std::string label = note_window_label(*note_id);
+  if (app.windows->exists(label)) {
+    // Each request is made even when an earlier one fails.
+    app.windows->set_position(label, *x, *y);
+    app.windows->set_content_size(label, *w, *h);
+    app.windows->set_always_on_top(label, *is_top);
+  }
+  invocation.responder.resolve(nullptr);
+}
+
+void hide_note_window_command(AppContext& app, Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto note_id = args.i64("noteId");
+  if (!args.ok()) return invocation.responder.reject(args.error());
+  const std::string label = note_window_label(*note_id);
+  if (app.windows->exists(label)) app.windows->hide(label);
+  invocation.responder.resolve(nullptr);
+}
+
+void close_note_window_command(AppContext& app, Invocation& invocation) {
+  ArgumentReader args(invocation);
+  auto note_id = args.i64("noteId");
+  if (!args.ok()) return invocation.responder.reject(args.error());
+  const std::string label = note_window_label(*note_id);
+  if (app.windows->exists(label)) app.windows->request_close(label);
+  invocation.responder.resolve(nullptr);
+}
+
+void minimize_to_tray_command(AppContext& app, Invocation& invocation) {
+  if (app.windows->exists("main")) app.windows->hide("main");
+  invocation.responder.resolve(nullptr);
+}
+
+}  // namespace varu

@@ -1,0 +1,20 @@
+#pragma once
+// The native hook that sees every window's events: keeps the panel from
+// closing and tells the pages when a note window is gone.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "host/app_context.h"
+#include "host/window_event.h"
+
+namespace varu {
+
+// The note id in a note window's label "note-<id>": an optional single sign,
+// one or more ASCII digits (leading zeros allowed), within the i64 range.
+std::optional<std::int64_t> note_id_from_label(std::string_view label);
+
+// Called on the event-loop thread for each event of each window.
+void handle_window_event(AppContext& app, const WindowEvent& event);
+
+}  // namespace varu

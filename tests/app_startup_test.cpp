@@ -1,0 +1,106 @@
+// The real executable on a private X server with a fresh home folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
+
+namespace varu {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::command_output;
+using testing::eventually;
+using testing::read_text;
+
+constexpr const char* kIdentifier = "com.divaverir.varunotes";
+
+class AppStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    char pattern[] = "/tmp/varu-home-XXXXXX";
+    home = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    if (!home.empty()) fs::remove_all(home);
+  }
+
+  const std::string& display() {
+    static testing::XvfbServer server;
+    return server.display();
+  }
+
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {}) {
+    return std::make_unique<ChildProcess>(VARU_EXECUTABLE, args,
+                                          std::map<std::string, std::string>{{"HOME", home.string()},
+                                                                             {"DISPLAY", display()},
+                                                                             {"XDG_CONFIG_HOME", ""},
+                                                                             {"XDG_DATA_HOME", ""},
+                                                                             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}},
+                                          home);
+  }
+
+  // Geometry of the top-level window titled `title`, as "WxH", or empty.
+  std::string window_size(const std::string& title) {
+    const std::string tree = command_output("xwininfo -display " + display() + " -root -tree 2>/dev/null");
+    const std::regex line("\"" + title + "\": \\([^)]*\\)\\s+(\\d+)x(\\d+)\\+");
+    std::smatch m;
+    if (std::regex_search(tree, m, line)) return m[1].str() + "x" + m[2].str();
+    return "";
+  }
+
+  fs::path home;
+};
+
+TEST_F(AppStartupTest, ShowsThePanelOpensTheDatabaseAndWritesTheLog) {
+  auto app = start();
+  ASSERT_TRUE(app->started());
+  ASSERT_TRUE(eventually([&] { return !window_size("Varu Notes").empty(); })) << app->err();
+  EXPECT_EQ(window_size("Varu Notes"), "490x640");
+  EXPECT_TRUE(fs::is_regular_file(home / ".config" / kIdentifier / "notes.db"));
+
+  const fs::path log = home / ".local/share" / kIdentifier / "logs" / "Varu Notes.log";
+  ASSERT_TRUE(eventually([&] { return fs::exists(log) && fs::file_size(log) > 0; }));
+  std::istringstream lines(read_text(log));
+  const std::regex format(R"(^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] .*$)");
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_match(line, format)) << line;
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+  EXPECT_FALSE(app->wait(0ms)) << "the program ended by itself: " << app->err();
+}
+
+TEST_F(AppStartupTest, BlockedConfigurationFolderEndsWith101AndNoWindow) {
+  fs::create_directories(home / ".config");
+  std::ofstream(home / ".config" / kIdentifier) << "not a folder";
+  auto app = start();
+  const auto status = app->wait(30s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 101);
+  EXPECT_NE(app->err().find("error while running application"), std::string::npos) << app->err();
+  EXPECT_NE(app->err().find("sql"), std::string::npos) << app->err();
+  EXPECT_EQ(window_size("Varu Notes"), "");
+}
+
+TEST_F(AppStartupTest, BlockedLogFolderEndsWith101) {
+  fs::create_directories(home / ".local/share" / kIdentifier);
+  std::ofstream(home / ".local/share" / kIdentifier / "logs") << "not a folder";
+  auto app = start();
+  const auto status = app->wait(30s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 101);
+  EXPECT_NE(app->err().find("log"), std::string::npos) << app->err();
+  EXPECT_EQ(window_size("Varu Notes"), "");
+}
+
+}  // namespace
+}  // namespace varu

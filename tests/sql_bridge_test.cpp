@@ -1,0 +1,391 @@
+// The SQL bridge as pages use it: load, select, execute and close over real
+// database files in a temporary folder.
+#include "host/sql_bridge.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/sql_pool.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using varu::Json;
+using varu::Outcome;
+using varu::Responder;
+using varu::SqlBridge;
+
+namespace {
+
+// A fresh folder for one test, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "varu-sql-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A responder whose answer the test can wait for.
+struct PendingAnswer {
+  std::shared_ptr<std::promise<Outcome>> promise = std::make_shared<std::promise<Outcome>>();
+  std::future<Outcome> future = promise->get_future();
+  Responder responder{[p = promise](Outcome outcome) { p->set_value(std::move(outcome)); }};
+
+  Outcome wait() {
+    if (future.wait_for(20s) != std::future_status::ready) return {false, Json("test: no answer within 20 s")};
+    return future.get();
+  }
+};
+
+Outcome call(SqlBridge& bridge, std::string_view operation, const Json& args) {
+  PendingAnswer pending;
+  bridge.handle(operation, args, std::move(pending.responder));
+  return pending.wait();
+}
+
+std::string error_of(const Outcome& outcome) { return outcome.ok ? "" : outcome.value.get<std::string>(); }
+
+class SqlBridgeTest : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  fs::path folder = temp.path() / "config";
+  SqlBridge bridge{folder};
+
+  std::string load(const std::string& url = "sqlite:notes.db") {
+    Outcome answer = call(bridge, "load", {{"db", url}});
+    EXPECT_TRUE(answer.ok) << answer.value;
+    return answer.ok ? answer.value.get<std::string>() : "";
+  }
+  Json select(const std::string& db, const std::string& query, Json values = Json::array()) {
+    Outcome answer = call(bridge, "select", {{"db", db}, {"query", query}, {"values", std::move(values)}});
+    EXPECT_TRUE(answer.ok) << query << ": " << answer.value;
+    return answer.value;
+  }
+  Json execute(const std::string& db, const std::string& query, Json values = Json::array()) {
+    Outcome answer = call(bridge, "execute", {{"db", db}, {"query", query}, {"values", std::move(values)}});
+    EXPECT_TRUE(answer.ok) << query << ": " << answer.value;
+    return answer.value;
+  }
+};
+
+TEST_F(SqlBridgeTest, PreloadCreatesTheFolderAndTheFile) {
+  ASSERT_FALSE(fs::exists(folder));
+  EXPECT_EQ(bridge.preload("sqlite:notes.db"), std::nullopt);
+  EXPECT_TRUE(fs::is_regular_file(folder / "notes.db"));
+  // A preloaded file is served to later loads.
+  const std::string db = load();
+  EXPECT_EQ(select(db, "SELECT 1 AS one"), Json::parse(R"([{"one":1}])"));
+}
+
+TEST_F(SqlBridgeTest, PreloadReportsAFileThatCannotBeOpened) {
+  fs::create_directories(folder / "notes.db");  // a folder where the file should be
+  const auto error = bridge.preload("sqlite:notes.db");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("sqlite:notes.db"), std::string::npos) << *error;
+  EXPECT_FALSE(call(bridge, "load", {{"db", "sqlite:notes.db"}}).ok);
+}
+
+TEST_F(SqlBridgeTest, RefusesUrlsThatLeaveTheFolderOrAreNotSqlite) {
+  const char* urls[] = {"sqlite:../escaped.db", "sqlite:/tmp/varu-escaped.db", "sqlite:sub/notes.db",
+                        "sqlite:..",            "sqlite:.",                    "sqlite:",
+                        "postgres://host/db",   "notes.db",                    "SQLITE:notes.db"};
+  for (const char* url : urls) {
+    SCOPED_TRACE(url);
+    EXPECT_TRUE(bridge.preload(url).has_value());
+    const Outcome answer = call(bridge, "load", {{"db", url}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_FALSE(error_of(answer).empty());
+  }
+  EXPECT_FALSE(fs::exists(temp.path() / "escaped.db"));
+  EXPECT_FALSE(fs::exists("/tmp/varu-escaped.db"));
+}
+
+TEST_F(SqlBridgeTest, BoundValuesReadBackWithTheirColumnTypes) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, i INTEGER, r REAL, s TEXT, any)");
+  struct Case {
+    const char* column;
+    Json bound;
+    Json expected;
+    bool integer;  // must arrive as a JSON integer
+  };
+  const Case cases[] = {
+      {"r", 100, 100.0, false},
+      {"r", 2.25, 2.25, false},
+      {"i", 1, 1, true},
+      {"i", 1.0, 1, true},
+      {"i", 1.5, 1.5, false},
+      {"i", 1700000000123, 1700000000123, true},
+      {"s", nullptr, nullptr, false},
+      {"s", R"(it's "quoted"? yes)", R"(it's "quoted"? yes)", false},
+      {"s", "多语言 ✓", "多语言 ✓", false},
+      {"s", true, "true", false},
+      {"s", false, "false", false},
+      {"s", Json::parse("[1,\"a\"]"), "[1,\"a\"]", false},
+      {"s", Json::parse(R"({"k":[true]})"), R"({"k":[true]})", false},
+      {"any", 3, 3.0, false},  // no affinity: every number is bound as a double
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " <- " + c.bound.dump());
+    const Json done = execute(db, std::string("INSERT INTO t (") + c.column + ") VALUES (?)", Json::array({c.bound}));
+    const Json rows = select(db, std::string("SELECT ") + c.column + " AS v FROM t WHERE id = ?",
+                             Json::array({done.at(1)}));
+    ASSERT_EQ(rows.size(), 1u);
+    const Json& value = rows[0]["v"];
+    EXPECT_EQ(value, c.expected);
+    EXPECT_EQ(value.is_number_integer(), c.integer);
+  }
+}
+
+TEST_F(SqlBridgeTest, MarksInsideSqlTextAreNotParameters) {
+  const std::string db = load();
+  EXPECT_EQ(select(db, "SELECT 'what?' AS q, ? AS v", Json::array({"x?"})),
+            Json::parse(R"([{"q":"what?","v":"x?"}])"));
+}
+
+TEST_F(SqlBridgeTest, MissingValuesBindAsNull) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (a, b)");
+  execute(db, "INSERT INTO t VALUES (?, ?)", Json::array({7}));
+  ASSERT_TRUE(call(bridge, "execute", {{"db", db}, {"query", "INSERT INTO t VALUES (?, ?)"}}).ok);
+  execute(db, "INSERT INTO t VALUES (?, ?)", Json::array({1, 2, 3}));  // surplus values are ignored
+  EXPECT_EQ(select(db, "SELECT a, b FROM t ORDER BY rowid"),
+            Json::parse(R"([{"a":7.0,"b":null},{"a":null,"b":null},{"a":1.0,"b":2.0}])"));
+}
+
+TEST_F(SqlBridgeTest, RowObjectsKeepResultColumnOrder) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (z INTEGER, a TEXT, m REAL)");
+  execute(db, "INSERT INTO t VALUES (1, 'x', 0.5)");
+  EXPECT_EQ(varu::dump_json(select(db, "SELECT * FROM t")), R"([{"z":1,"a":"x","m":0.5}])");
+  EXPECT_EQ(varu::dump_json(select(db, "SELECT m, z, a FROM t")), R"([{"m":0.5,"z":1,"a":"x"}])");
+  // A repeated name keeps its first place and takes the later value.
+  EXPECT_EQ(varu::dump_json(select(db, "SELECT 1 AS x, 2 AS y, 3 AS x")), R"([{"x":3,"y":2}])");
+}
+
+TEST_F(SqlBridgeTest, RowsComeInQueryOrder) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (n INTEGER)");
+  for (int n : {3, 1, 2}) execute(db, "INSERT INTO t VALUES (?)", Json::array({n}));
+  EXPECT_EQ(select(db, "SELECT n FROM t ORDER BY n DESC"), Json::parse(R"([{"n":3},{"n":2},{"n":1}])"));
+  EXPECT_EQ(select(db, "SELECT n FROM t WHERE n > 5"), Json::array());
+}
+
+TEST_F(SqlBridgeTest, ResultValuesOfEveryStorageClass) {
+  const std::string db = load();
+  const Json rows = select(db, "SELECT X'00FF10' AS b, CAST(X'41FF42' AS TEXT) AS bad, NULL AS n, 2.5 AS r");
+  EXPECT_EQ(rows, Json::parse(R"([{"b":[0,255,16],"bad":"A\ufffdB","n":null,"r":2.5}])"));
+}
+
+TEST_F(SqlBridgeTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER)");
+  EXPECT_EQ(execute(db, "INSERT INTO t (n) VALUES (?)", Json::array({5})), Json::array({1, 1}));
+  EXPECT_EQ(execute(db, "INSERT INTO t (n) VALUES (?)", Json::array({5})), Json::array({1, 2}));
+  EXPECT_EQ(execute(db, "UPDATE t SET n = 6 WHERE n = ?", Json::array({5})).at(0), 2);
+}
+
+TEST_F(SqlBridgeTest, WalModeCanBeSetThroughExecuteAndSelect) {
+  const std::string db = load();
+  execute(db, "PRAGMA journal_mode=WAL");
+  EXPECT_EQ(select(db, "PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
+  EXPECT_EQ(select(db, "PRAGMA journal_mode=WAL"), Json::parse(R"([{"journal_mode":"wal"}])"));
+}
+
+TEST_F(SqlBridgeTest, OnlyTheFirstStatementOfATextRuns) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (n INTEGER)");
+  execute(db, "INSERT INTO t VALUES (1); DROP TABLE t");
+  EXPECT_EQ(select(db, "SELECT n FROM t"), Json::parse(R"([{"n":1}])"));
+  // Nothing to run at all is not an error.
+  EXPECT_EQ(select(db, "  -- nothing"), Json::array());
+}
+
+TEST_F(SqlBridgeTest, SqliteFailuresAnswerItsMessage) {
+  const std::string db = load();
+  struct Case {
+    const char* operation;
+    const char* query;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"select", "SELECT * FROM notes", "no such table: notes"},
+      {"execute", "INSERT INTO notes (id) VALUES (1)", "no such table: notes"},
+      {"select", "SELEC nonsense", "syntax error"},
+      {"execute", "CREATE TABLE", "incomplete input"},
+      {"execute", "INSERT INTO u VALUES (NULL)", "NOT NULL constraint failed: u.a"},
+  };
+  execute(db, "CREATE TABLE u (a NOT NULL)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const Outcome answer = call(bridge, c.operation, {{"db", db}, {"query", c.query}, {"values", Json::array()}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_NE(error_of(answer).find(c.message), std::string::npos) << error_of(answer);
+  }
+  // The connection that failed keeps serving.
+  EXPECT_EQ(select(db, "SELECT 1 AS one"), Json::parse(R"([{"one":1}])"));
+}
+
+TEST_F(SqlBridgeTest, ArgumentErrorsNameTheKeyAndTheCommand) {
+  const std::string db = load();
+  struct Case {
+    const char* operation;
+    Json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"select", Json::object({{"query", "SELECT 1"}}),
+       "invalid args `db` for command `select`: command select missing required key db"},
+      {"execute", Json::object({{"db", db}}),
+       "invalid args `query` for command `execute`: command execute missing required key query"},
+      {"load", Json::object(), "invalid args `db` for command `load`: command load missing required key db"},
+      {"close", Json::array(), "invalid args `db` for command `close`: command close missing required key db"},
+      {"select", Json::object({{"db", 7}, {"query", "SELECT 1"}}),
+       "invalid args `db` for command `select`: invalid type: integer `7`, expected a string"},
+      {"execute", Json::object({{"db", db}, {"query", nullptr}}),
+       "invalid args `query` for command `execute`: invalid type: null, expected a string"},
+      {"select", Json::object({{"db", db}, {"query", "SELECT ?"}, {"values", Json::object({{"a", 1}})}}),
+       "invalid args `values` for command `select`: invalid type: map, expected a sequence"},
+      {"select", Json::object({{"db", db}, {"query", "SELECT ?"}, {"values", "x"}}),
+       "invalid args `values` for command `select`: invalid type: string \"x\", expected a sequence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    const Outcome answer = call(bridge, c.operation, c.args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(error_of(answer), c.error);
+  }
+  EXPECT_FALSE(call(bridge, "drop", {{"db", db}}).ok);
+}
+
+TEST_F(SqlBridgeTest, ClosingOneHandleLeavesEveryOtherUsable) {
+  const std::string first = load();
+  const std::string second = load();
+  EXPECT_NE(first, second);
+  execute(first, "CREATE TABLE t (n INTEGER)");
+
+  const Outcome closed = call(bridge, "close", {{"db", first}});
+  ASSERT_TRUE(closed.ok);
+  EXPECT_EQ(closed.value, true);
+
+  const Outcome through_closed = call(bridge, "select", {{"db", first}, {"query", "SELECT 1"}, {"values", Json::array()}});
+  EXPECT_FALSE(through_closed.ok);
+  EXPECT_NE(error_of(through_closed).find(first), std::string::npos);
+  EXPECT_FALSE(call(bridge, "close", {{"db", first}}).ok);
+  EXPECT_FALSE(call(bridge, "select", {{"db", "sqlite:notes.db"}, {"query", "SELECT 1"}}).ok);  // not a handle
+
+  execute(second, "INSERT INTO t VALUES (1)");
+  const std::string later = load();
+  EXPECT_NE(later, first);
+  EXPECT_EQ(select(later, "SELECT n FROM t"), Json::parse(R"([{"n":1}])"));
+}
+
+TEST_F(SqlBridgeTest, CloseAllFinishesQueuedStatementsThenRefusesMore) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (n INTEGER)");
+  std::vector<PendingAnswer> pending(50);
+  for (auto& p : pending)
+    bridge.handle("execute", {{"db", db}, {"query", "INSERT INTO t VALUES (1)"}}, std::move(p.responder));
+  bridge.close_all();
+  for (auto& p : pending) EXPECT_TRUE(p.wait().ok);
+
+  EXPECT_FALSE(call(bridge, "select", {{"db", db}, {"query", "SELECT 1"}}).ok);
+  EXPECT_FALSE(call(bridge, "load", {{"db", "sqlite:notes.db"}}).ok);
+  EXPECT_TRUE(bridge.preload("sqlite:notes.db").has_value());
+
+  // Every queued row was written before the pool closed.
+  SqlBridge reopened(folder);
+  const Outcome handle = call(reopened, "load", {{"db", "sqlite:notes.db"}});
+  ASSERT_TRUE(handle.ok);
+  const Outcome count = call(reopened, "select", {{"db", handle.value}, {"query", "SELECT COUNT(*) AS c FROM t"}});
+  EXPECT_EQ(count.value, Json::parse(R"([{"c":50}])"));
+}
+
+// Several pages writing at once (in WAL mode, as the pages set it) wait for each
+// other instead of failing.
+TEST_F(SqlBridgeTest, ConcurrentWritersAllSucceed) {
+  constexpr int kWriters = 12;
+  constexpr int kRowsEach = 200;
+  const std::string setup = load();
+  execute(setup, "PRAGMA journal_mode=WAL");
+  execute(setup, "CREATE TABLE t (writer INTEGER, n INTEGER)");
+
+  std::vector<std::string> handles;
+  for (int w = 0; w < kWriters; ++w) handles.push_back(load());
+  std::atomic<int> failures{0};
+  std::mutex first_error_mutex;
+  std::string first_error;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int n = 0; n < kRowsEach; ++n) {
+        const Outcome answer = call(bridge, "execute",
+                                    {{"db", handles[static_cast<std::size_t>(w)]},
+                                     {"query", "INSERT INTO t (writer, n) VALUES (?, ?)"},
+                                     {"values", Json::array({w, n})}});
+        if (!answer.ok) {
+          ++failures;
+          std::lock_guard lock(first_error_mutex);
+          if (first_error.empty()) first_error = error_of(answer);
+        }
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(failures.load(), 0) << first_error;
+  EXPECT_EQ(select(setup, "SELECT COUNT(*) AS c, COUNT(DISTINCT writer * 1000 + n) AS d FROM t"),
+            Json::parse(R"([{"c":2400,"d":2400}])"));
+}
+
+TEST(SqlPoolTest, RunsStatementsInParallelUpToTheConnectionLimit) {
+  TempFolder temp;
+  std::string error;
+  auto pool = varu::SqlPool::open(temp.path() / "pool.db", 3, error);
+  ASSERT_TRUE(pool) << error;
+
+  // Each task holds its worker until three run at once (or a generous time passes).
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0, peak = 0;
+  std::vector<PendingAnswer> pending(8);
+  for (auto& p : pending) {
+    pool->submit({[&](sqlite3*) {
+                    std::unique_lock lock(mutex);
+                    peak = std::max(peak, ++running);
+                    changed.notify_all();
+                    changed.wait_for(lock, 5s, [&] { return peak >= 3; });
+                    --running;
+                    return Outcome{true, Json(true)};
+                  },
+                  std::move(p.responder)});
+  }
+  for (auto& p : pending) EXPECT_TRUE(p.wait().ok);
+  EXPECT_EQ(peak, 3);
+  EXPECT_LE(pool->connection_count(), 3u);
+  pool->close();
+  PendingAnswer refused;
+  pool->submit({[](sqlite3*) { return Outcome{true, Json(true)}; }, std::move(refused.responder)});
+  EXPECT_EQ(refused.wait().value, "the database is closed");
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SqliteBridge } from '../test-support/sqliteBridge';
+import { installMemoryStorage } from '../test-support/memoryStorage';
+import { loadPage, type Page } from '../test-support/page';
+import { runOnFakeClock } from '../test-support/fakeClock';
+import type { NoteRecord } from './types';
+
+const EXPORTED_AT = 1_700_000_000_000;
+
+let bridge: SqliteBridge;
+let page: Page;
+
+beforeEach(async () => {
+  installMemoryStorage();
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  bridge = new SqliteBridge();
+  page = await loadPage(bridge);
+  await page.db.setupSchema();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  bridge.dispose();
+});
+
+const store = () => page.notes.useNoteStore.getState();
+
+function rows(): NoteRecord[] {
+  const db = bridge.open();
+  const all = db.prepare('SELECT * FROM notes ORDER BY id').all() as NoteRecord[];
+  db.close();
+  return all;
+}
+
+function seedThreeNotes(): void {
+  const db = bridge.open();
+  db.exec(`INSERT INTO notes (id, content, bg_color, font_size, font_color, is_top, is_locked, is_delete,
+      pos_x, pos_y, width, height, mode, create_time, update_time, font_family) VALUES
+    (2, '买菜 "牛奶"
+第二行', '#fda4af', 16, '#dc2626', 1, 1, 0, 100, 120.5, 260, 220, 'normal', 1000, 2000, '''SimSun'', ''宋体'', serif'),
+    (5, '[{"text":"a","done":true}]', '#fef08a', 14, '#333333', 0, 0, 0, 300, 40, 300.25, 200, 'todo', 3000, 4000, 'Microsoft YaHei'),
+    (9, 'gone', '#d4d4d4', 12, '#555555', 0, 0, 1, -20, 0, 260, 220, 'normal', 5000, 6000, '''Consolas'', ''Courier New'', monospace')`);
+  db.close();
+}
+
+// The two-space backup of the three rows above, written out by hand.
+const EXPECTED_BACKUP = `{
+  "version": 1,
+  "exportedAt": 1700000000000,
+  "notes": [
+    {
+      "id": 2,
+      "content": "买菜 \\"牛奶\\"\\n第二行",
+      "bg_color": "#fda4af",
+      "font_size": 16,
+      "font_color": "#dc2626",
+      "is_top": 1,
+      "is_locked": 1,
+      "is_delete": 0,
+      "pos_x": 100,
+      "pos_y": 120.5,
+      "width": 260,
+      "height": 220,
+      "mode": "normal",
+      "create_time": 1000,
+      "update_time": 2000,
+      "font_family": "'SimSun', '宋体', serif"
+    },
+    {
+      "id": 5,
+      "content": "[{\\"text\\":\\"a\\",\\"done\\":true}]",
+      "bg_color": "#fef08a",
+      "font_size": 14,
+      "font_color": "#333333",
+      "is_top": 0,
+      "is_locked": 0,
+      "is_delete": 0,
+      "pos_x": 300,
+      "pos_y": 40,
+      "width": 300.25,
+      "height": 200,
+      "mode": "todo",
+      "create_time": 3000,
+      "update_time": 4000,
+      "font_family": "Microsoft YaHei"
+    },
+    {
+      "id": 9,
+      "content": "gone",
+      "bg_color": "#d4d4d4",
+      "font_size": 12,
+      "font_color": "#555555",
+      "is_top": 0,
+      "is_locked": 0,
+      "is_delete": 1,
+      "pos_x": -20,
+      "pos_y": 0,
+      "width": 260,
+      "height": 220,
+      "mode": "normal",
+      "create_time": 5000,
+      "update_time": 6000,
+      "font_family": "'Consolas', 'Courier New', monospace"
+    }
+  ]
+}`;
+
+async function exportBackup(): Promise<string> {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(EXPORTED_AT);
+  await store().exportAllNotes();
+  vi.useRealTimers();
+  return bridge.exportedBackups.at(-1)!;
+}
+
+describe('exportAllNotes', () => {
+  it('writes every row, trash included, as the two-space backup file', async () => {
+    seedThreeNotes();
+    expect(await exportBackup()).toBe(EXPECTED_BACKUP);
+  });
+
+  it('writes an empty table as "notes": []', async () => {
+    expect(await exportBackup()).toBe('{\n  "version": 1,\n  "exportedAt": 1700000000000,\n  "notes": []\n}');
+  });
+
+  it('passes a failing command on', async () => {
+    bridge.on('export_all_notes', () => { throw new Error('receiving on a closed channel'); });
+    await expect(store().exportAllNotes()).rejects.toBe('receiving on a closed channel');
+  });
+});
+
+describe('importNotes', () => {
+  it('overwrite restores every row of the backup, fonts included', async () => {
+    seedThreeNotes();
+    const before = rows();
+    const backup = await exportBackup();
+    const db = bridge.open();
+    db.exec("DELETE FROM notes; INSERT INTO notes (id, content) VALUES (42, 'not in the file')");
+    db.close();
+
+    bridge.importAnswers.push(backup);
+    expect(await store().importNotes(false)).toBe(3);
+    expect(rows()).toEqual(before);
+    expect(store().notes.map((n) => n.id)).toEqual([2, 5]); // reloaded: the live notes
+  });
+
+  it('merge replaces rows with the same id, keeps free ids, numbers entries without one', async () => {
+    seedThreeNotes();
+    const file = {
+      notes: [
+        { id: 5, content: 'replaced', is_delete: 1, pos_x: 7, create_time: 11, update_time: 12, font_family: "'KaiTi', '楷体', serif" },
+        { id: 30, content: 'free id' },
+        { content: 'no id' },
+      ],
+    };
+    bridge.importAnswers.push(JSON.stringify(file));
+    expect(await store().importNotes(true)).toBe(3);
+    const byId = new Map(rows().map((r) => [r.id, r]));
+    expect([...byId.keys()]).toEqual([2, 5, 9, 30, 31]);
+    expect(byId.get(5)).toMatchObject({
+      content: 'replaced', is_delete: 1, pos_x: 7, create_time: 11, update_time: 12,
+      font_size: 14, mode: 'normal', font_family: "'KaiTi', '楷体', serif",
+    });
+    expect(byId.get(2)!.font_family).toBe("'SimSun', '宋体', serif");
+    expect(byId.get(31)).toMatchObject({ content: 'no id', is_locked: 0, create_time: 0, font_family: 'Microsoft YaHei' });
+  });
+
+  it('stores defaults for missing members and counts what it wrote', async () => {
+    const file = {
+      notes: [
+        { id: 1, is_top: 1, is_locked: null, font_family: null },
+        { id: 2, content: 'first' },
+        { id: 2, content: 'second' },
+        null,
+        7,
+      ],
+    };
+    bridge.importAnswers.push(JSON.stringify(file));
+    expect(await store().importNotes(true)).toBe(4);
+    expect(rows().map((r) => [r.id, r.content, r.is_top, r.is_locked, r.font_family])).toEqual([
+      [1, '', 1, 0, 'Microsoft YaHei'],
+      [2, 'second', 0, 0, 'Microsoft YaHei'],
+      [3, '', 0, 0, 'Microsoft YaHei'],
+    ]);
+    expect(console.error).toHaveBeenCalledWith('导入便签失败:', expect.anything());
+  });
+
+  it.each([
+    ['a cancelled dialog', ''],
+    ['a blank file', ' \n\t'],
+    ['an object without notes', '{}'],
+    ['a list', '[]'],
+    ['a number', '5'],
+    ['a notes member that is not a list', '{"notes": {"0": {"id": 1}}}'],
+  ])('answers 0 and changes nothing for %s, in both modes', async (_, text) => {
+    seedThreeNotes();
+    const before = rows();
+    for (const merge of [false, true]) {
+      bridge.importAnswers.push(text);
+      expect(await store().importNotes(merge)).toBe(0);
+    }
+    expect(rows()).toEqual(before);
+  });
+
+  it.each([
+    ['text that is not JSON', '{"notes": ['],
+    ['the JSON null', 'null'],
+  ])('fails on %s before anything is written', async (_, text) => {
+    seedThreeNotes();
+    const before = rows();
+    bridge.importAnswers.push(text);
+    await expect(store().importNotes(false)).rejects.toThrow();
+    expect(rows()).toEqual(before);
+  });
+
+  it('overwrite with an empty list empties the table and answers 0', async () => {
+    seedThreeNotes();
+    bridge.importAnswers.push(JSON.stringify({ version: 1, exportedAt: 0, notes: [] }));
+    // The reload finds no live note and waits through its retries.
+    expect(await runOnFakeClock(() => store().importNotes(false))).toBe(0);
+    expect(rows()).toEqual([]);
+  });
+});
+
+describe('exportNote', () => {
+  const note = (mode: 'normal' | 'todo', content: string): NoteRecord => ({
+    id: 1, content, mode, bg_color: '#fef08a', font_size: 14, font_color: '#333333', font_family: 'Microsoft YaHei',
+    is_top: 0, is_locked: 0, is_delete: 0, pos_x: 0, pos_y: 0, width: 260, height: 220,
+    create_time: 1_000, update_time: 2_000,
+  });
+  const head = () =>
+    `创建: ${new Date(1_000).toLocaleString()}\n更新: ${new Date(2_000).toLocaleString()}\n---\n`;
+
+  it.each([
+    ['a checklist', 'todo', '[{"text":"a","done":true},{"text":"b"},{"text":"c","done":false}]', '[x] a\n[ ] b\n[ ] c'],
+    ['an empty checklist', 'todo', '[]', ''],
+    ['a checklist holding plain text', 'todo', 'just text', 'just text'],
+    ['a checklist holding a JSON object', 'todo', '{"text":"a"}', '{"text":"a"}'],
+    ['a text note', 'normal', 'line 1\nline 2', 'line 1\nline 2'],
+  ] as const)('exports %s', (_, mode, content, body) => {
+    page.notes.useNoteStore.setState({ notes: [note(mode, content)] });
+    expect(store().exportNote(1)).toBe(head() + body);
+  });
+
+  it('answers the empty text for a note the store does not hold', () => {
+    expect(store().exportNote(1)).toBe('');
+  });
+});

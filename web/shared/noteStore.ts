@@ -1,0 +1,249 @@
+// The notes store of a page: the live notes as last loaded, and every
+// operation that reads or changes notes and tells the other pages about it.
+import * as backup from './backup';
+import { create } from './boundStore';
+import { DEFAULT_NOTE } from './constants';
+import {
+  DB_URL,
+  SELECT_ACTIVE_NOTES,
+  closeDb,
+  execSql,
+  markDbNotReady,
+  purgeTrash,
+  selectActiveNotes,
+  setupSchema,
+  sql,
+} from './db';
+import { Database, emit, invoke, type SqlValue } from './host';
+import { calcNextPosition } from './placement';
+import {
+  NOTE_PATCH_COLUMNS,
+  type NewNoteHint,
+  type NoteIdPayload,
+  type NotePatch,
+  type NoteRecord,
+  type NoteUpdatedPayload,
+} from './types';
+
+const RETRY_DELAY_MS = 500;
+const RETRY_COUNT = 3;
+const DEFAULT_RETENTION_DAYS = 30;
+
+const INSERT_NOTE = [
+  'INSERT INTO notes (content, bg_color, font_size, font_color, is_top, is_locked, is_delete, pos_x, pos_y, width, height, mode, create_time, update_time)',
+  "VALUES ('', ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?)",
+].join('\n');
+
+const INSERT_NOTE_WITH_ID = [
+  'INSERT INTO notes (id, content, bg_color, font_size, font_color, is_top, is_locked, is_delete, pos_x, pos_y, width, height, mode, create_time, update_time)',
+  "VALUES (?, '', ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?)",
+].join('\n');
+
+const PATCH_COLUMNS: ReadonlySet<string> = new Set(NOTE_PATCH_COLUMNS);
+
+function debugLog(message: string): Promise<void> {
+  return invoke('debug_log', { message });
+}
+
+/** A bridge failure arrives as its error text; a script error as name and message. */
+function failureText(e: unknown): string {
+  return String(e);
+}
+
+function delay(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function broadcast(event: string, payload: unknown): Promise<void> {
+  try {
+    await emit(event, payload);
+  } catch {
+    // the store has changed already; other pages catch up on their next reload
+  }
+}
+
+/**
+ * Reads the live notes through a connection of its own, so a stale cached
+ * connection cannot hide rows, and reports the outcome to the host.
+ */
+async function probeActiveNotes(okPrefix: string, failPrefix: string): Promise<NoteRecord[]> {
+  let rows: NoteRecord[] = [];
+  try {
+    const db = await Database.load(DB_URL);
+    rows = await db.select<NoteRecord>(SELECT_ACTIVE_NOTES);
+    await db.close();
+    await debugLog(`${okPrefix}${rows.length} 条`);
+  } catch (e) {
+    await debugLog(`${failPrefix}${failureText(e)}`);
+  }
+  return rows;
+}
+
+async function retentionDays(): Promise<number> {
+  const { useSettingsStore } = await import('./settingsStore');
+  return useSettingsStore.getState().settings.autoDeleteDays || DEFAULT_RETENTION_DAYS;
+}
+
+/** Refuses any key that is not a changeable column: keys become SQL text. */
+function assertPatchColumns(patch: NotePatch): void {
+  for (const key of Object.keys(patch)) {
+    if (!PATCH_COLUMNS.has(key)) throw new Error(`updateNote: "${key}" is not a note column`);
+  }
+}
+
+export interface NoteState {
+  notes: NoteRecord[];
+  loading: boolean;
+  dbInitialized: boolean;
+  loadNotes(): Promise<void>;
+  ensureDb(): Promise<void>;
+  addNote(hint?: NewNoteHint): Promise<NoteRecord | undefined>;
+  addNoteById(id: number): Promise<void>;
+  updateNote(id: number, patch: NotePatch): Promise<void>;
+  deleteNote(id: number): Promise<void>;
+  restoreNote(id: number): Promise<void>;
+  permanentDelete(id: number): Promise<void>;
+  emptyTrash(): Promise<void>;
+  getAllNotes(): NoteRecord[];
+  exportNote(id: number): string;
+  exportAllNotes(): Promise<void>;
+  importNotes(merge: boolean): Promise<number>;
+}
+
+export const useNoteStore = create<NoteState>((set, get) => ({
+  notes: [],
+  loading: true,
+  dbInitialized: false,
+
+  async loadNotes() {
+    await debugLog('[loadNotes] 开始执行...');
+    try {
+      console.log('[loadNotes] Step 1: 测试查询 DB 状态...');
+      const existing = await probeActiveNotes('[loadNotes] 独立连接测试: ', '[loadNotes] 独立连接测试失败: ');
+      if (existing.length > 0) {
+        await debugLog(`[loadNotes] DB 已有数据，直接返回 ${existing.length} 条`);
+        set({ dbInitialized: true, notes: existing, loading: false });
+        return;
+      }
+
+      await debugLog('[loadNotes] Step 2: 执行 DDL 建表...');
+      await setupSchema();
+      await purgeTrash(await retentionDays());
+      await debugLog('[loadNotes] Step 3: DDL 完成，用独立连接查询...');
+      let rows = await probeActiveNotes('[loadNotes] DDL 后独立连接查询: ', '[loadNotes] DDL 后独立连接查询失败: ');
+
+      if (rows.length === 0) {
+        await debugLog('[loadNotes] 独立连接也查到 0 条，尝试重建主连接...');
+        await closeDb();
+        rows = await selectActiveNotes();
+        await debugLog(`[loadNotes] 重建主连接后查询: ${rows.length} 条`);
+        for (let attempt = 1; attempt <= RETRY_COUNT && rows.length === 0; attempt++) {
+          await debugLog(`[loadNotes] 查询仍为空，重试 #${attempt}...`);
+          await delay(RETRY_DELAY_MS);
+          await closeDb();
+          rows = await selectActiveNotes();
+          await debugLog(`[loadNotes] 重试 #${attempt} 结果: ${rows.length} 条`);
+        }
+      }
+
+      await debugLog(`[loadNotes] 完成! notes=${rows.length} 条, dbInitialized=true`);
+      set({ dbInitialized: true, notes: rows, loading: false });
+    } catch (e) {
+      try {
+        await debugLog(`[loadNotes] 失败: ${failureText(e)}`);
+      } catch {
+        // the host is unreachable; the failure ends here all the same
+      }
+      markDbNotReady();
+      set({ loading: false });
+    }
+  },
+
+  async ensureDb() {
+    if (get().dbInitialized) return;
+    try {
+      const rows = await selectActiveNotes();
+      set({ notes: rows, loading: false, dbInitialized: true });
+    } catch {
+      set({ loading: false });
+    }
+  },
+
+  // The hint is accepted for the callers' sake; placement follows the cascade.
+  async addNote(_hint?: NewNoteHint) {
+    const now = Date.now();
+    const { x, y } = await calcNextPosition(get().notes);
+    await execSql(INSERT_NOTE, [
+      DEFAULT_NOTE.bg_color, DEFAULT_NOTE.font_size, DEFAULT_NOTE.font_color,
+      x, y, DEFAULT_NOTE.width, DEFAULT_NOTE.height, DEFAULT_NOTE.mode, now, now,
+    ]);
+    const rows = await selectActiveNotes();
+    set({ notes: rows });
+    return rows.find((note) => note.create_time === now && note.update_time === now) ?? rows[0];
+  },
+
+  async addNoteById(id) {
+    const existing = await sql('SELECT * FROM notes WHERE id = ?', [id]);
+    if (existing.length > 0) return;
+    const now = Date.now();
+    const { x, y } = await calcNextPosition(get().notes);
+    await execSql(INSERT_NOTE_WITH_ID, [
+      id, DEFAULT_NOTE.bg_color, DEFAULT_NOTE.font_size, DEFAULT_NOTE.font_color,
+      x, y, DEFAULT_NOTE.width, DEFAULT_NOTE.height, DEFAULT_NOTE.mode, now, now,
+    ]);
+    set({ notes: await selectActiveNotes() });
+  },
+
+  async updateNote(id, patch) {
+    assertPatchColumns(patch);
+    const keys = Object.keys(patch) as (keyof NotePatch)[];
+    const assignments = [...keys.map((key) => `${key} = ?`), 'update_time = ?'];
+    const params: SqlValue[] = [...keys.map((key) => (patch[key] ?? null) as SqlValue), Date.now(), id];
+    await execSql(`UPDATE notes SET ${assignments.join(', ')} WHERE id = ?`, params);
+
+    set({
+      notes: get().notes.map((note) => (note.id === id ? { ...note, ...patch, update_time: Date.now() } : note)),
+    });
+    const payload: NoteUpdatedPayload = { id, patch: { ...patch, update_time: Date.now() } };
+    await broadcast('note-updated', payload);
+  },
+
+  async deleteNote(id) {
+    await execSql('UPDATE notes SET is_delete = 1, update_time = ? WHERE id = ?', [Date.now(), id]);
+    set({ notes: get().notes.filter((note) => note.id !== id) });
+    await broadcast('note-deleted', { id } satisfies NoteIdPayload);
+  },
+
+  async restoreNote(id) {
+    await execSql('UPDATE notes SET is_delete = 0, update_time = ? WHERE id = ?', [Date.now(), id]);
+    await get().loadNotes();
+    await broadcast('note-restored', { id } satisfies NoteIdPayload);
+  },
+
+  async permanentDelete(id) {
+    await execSql('DELETE FROM notes WHERE id = ?', [id]);
+    set({ notes: get().notes.filter((note) => note.id !== id) });
+  },
+
+  async emptyTrash() {
+    await execSql('DELETE FROM notes WHERE is_delete = 1');
+    set({ notes: get().notes.filter((note) => note.is_delete === 0) });
+  },
+
+  getAllNotes() {
+    return get().notes.filter((note) => note.is_delete === 0);
+  },
+
+  exportNote(id) {
+    const note = get().notes.find((candidate) => candidate.id === id);
+    return note ? backup.noteTextExport(note) : '';
+  },
+
+  exportAllNotes() {
+    return backup.exportAllNotes();
+  },
+
+  importNotes(merge) {
+    return backup.importNotes(merge, () => get().loadNotes());
+  },
+}));
