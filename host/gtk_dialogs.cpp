@@ -47,9 +47,8 @@ void on_message_response(GtkDialog* dialog, gint, gpointer data) {
 
 void GtkDialogs::show_file_dialog(const FileDialogRequest& request, FileDialogAnswer answer) {
   if (!on_main_thread()) {
-    post_to_main([this, request, answer = std::move(answer)]() mutable {
-      show_file_dialog(request, std::move(answer));
-    });
+    // GTK may only be used there; dropping the answer tells the caller at once.
+    g_critical("file dialog requested off the event-loop thread");
     return;
   }
   const bool save = request.kind == FileDialogRequest::Kind::Save;
@@ -82,7 +81,7 @@ void GtkDialogs::show_file_dialog(const FileDialogRequest& request, FileDialogAn
 
 void GtkDialogs::show_message(const std::string& text, std::function<void()> closed) {
   if (!on_main_thread()) {
-    post_to_main([this, text, closed = std::move(closed)]() mutable { show_message(text, std::move(closed)); });
+    g_critical("message box requested off the event-loop thread");
     return;
   }
   GtkWidget* dialog =

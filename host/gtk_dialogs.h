@@ -12,8 +12,9 @@ class GtkDialogs final : public Dialogs {
  public:
   explicit GtkDialogs(std::string product_name) : product_name_(std::move(product_name)) {}
 
-  // Both show their dialog on the event-loop thread (hopping there when called
-  // elsewhere) and return at once; the callback runs there when it closes.
+  // Both are called on the event-loop thread, show their dialog and return at
+  // once; the callback runs there when it closes. Called on another thread
+  // they show nothing and drop the callback uncalled.
   void show_file_dialog(const FileDialogRequest& request, FileDialogAnswer answer) override;
   void show_message(const std::string& text, std::function<void()> closed) override;
 

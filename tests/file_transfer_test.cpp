@@ -41,8 +41,12 @@ class FileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mark_main_thread();
+    // Owned by this thread throughout, as a running main loop owns it, so that
+    // work posted from the worker waits for this thread.
+    ASSERT_TRUE(g_main_context_acquire(nullptr));
     app.dialogs = &dialogs;
   }
+  void TearDown() override { g_main_context_release(nullptr); }
 
   // Runs the command on a worker, as the task runtime would, while this
   // thread serves as the event loop.

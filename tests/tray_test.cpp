@@ -21,6 +21,8 @@ using testing::call_iterating;
 using testing::FakeStatusNotifierWatcher;
 using testing::get_property_iterating;
 using testing::iterate_until;
+using testing::menu_layout;
+using testing::MenuEntry;
 using testing::SignalCounter;
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
@@ -43,45 +45,6 @@ TraySettings main_tray_settings() {
   settings.icon = test_image(32, 32);
   settings.tooltip = "Varu Notes";
   return settings;
-}
-
-struct MenuEntry {
-  int id = 0;
-  std::string label;
-  bool enabled = true;
-};
-
-// The root's children as GetLayout reports them; nothing when the call fails.
-std::optional<std::vector<MenuEntry>> menu_layout(GDBusConnection* client, const std::string& service) {
-  auto result = call_iterating(client, service, StatusNotifierItem::kMenuPath, kMenuInterface, "GetLayout",
-                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-  if (!result.reply) return std::nullopt;
-  guint revision = 0;
-  gint root_id = 0;
-  GVariant* root_props = nullptr;
-  GVariant* children = nullptr;
-  g_variant_get(result.reply.get(), "(u(i@a{sv}@av))", &revision, &root_id, &root_props, &children);
-  std::vector<MenuEntry> entries;
-  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
-    MenuEntry entry;
-    GVariant* props = nullptr;
-    GVariant* grandchildren = nullptr;
-    g_variant_get(child, "(i@a{sv}@av)", &entry.id, &props, &grandchildren);
-    const gchar* label = nullptr;
-    if (g_variant_lookup(props, "label", "&s", &label)) entry.label = label;
-    gboolean enabled = TRUE;
-    if (g_variant_lookup(props, "enabled", "b", &enabled)) entry.enabled = enabled;
-    entries.push_back(entry);
-    g_variant_unref(props);
-    g_variant_unref(grandchildren);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
-  }
-  g_variant_unref(root_props);
-  g_variant_unref(children);
-  return entries;
 }
 
 std::vector<std::string> labels_of(const std::vector<MenuEntry>& entries) {
@@ -147,7 +110,7 @@ class TrayIconTest : public ::testing::Test {
   std::vector<MenuEntry> layout_with(const std::string& service, std::size_t count) {
     std::vector<MenuEntry> entries;
     iterate_until([&] {
-      auto layout = menu_layout(client_.get(), service);
+      auto layout = menu_layout(client_.get(), service, StatusNotifierItem::kMenuPath);
       if (layout) entries = *layout;
       return layout && layout->size() == count;
     });

@@ -164,6 +164,44 @@ inline GVariantPtr get_property_iterating(GDBusConnection* connection, const std
   return GVariantPtr(value);
 }
 
+// One entry of a com.canonical.dbusmenu menu.
+struct MenuEntry {
+  int id = 0;
+  std::string label;
+  bool enabled = true;
+};
+
+// The root's children as the menu at `path` reports them through GetLayout;
+// nothing when the call fails.
+inline std::optional<std::vector<MenuEntry>> menu_layout(GDBusConnection* client, const std::string& service,
+                                                         const std::string& path) {
+  auto result = call_iterating(client, service, path, "com.canonical.dbusmenu", "GetLayout",
+                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  if (!result.reply) return std::nullopt;
+  guint revision = 0;
+  gint root_id = 0;
+  GVariant* raw_root_props = nullptr;
+  GVariant* raw_children = nullptr;
+  g_variant_get(result.reply.get(), "(u(i@a{sv}@av))", &revision, &root_id, &raw_root_props, &raw_children);
+  const GVariantPtr root_props(raw_root_props), children(raw_children);
+  std::vector<MenuEntry> entries;
+  for (gsize i = 0; i < g_variant_n_children(children.get()); ++i) {
+    const GVariantPtr boxed(g_variant_get_child_value(children.get(), i));
+    const GVariantPtr child(g_variant_get_variant(boxed.get()));
+    MenuEntry entry;
+    GVariant* raw_props = nullptr;
+    GVariant* raw_grandchildren = nullptr;
+    g_variant_get(child.get(), "(i@a{sv}@av)", &entry.id, &raw_props, &raw_grandchildren);
+    const GVariantPtr props(raw_props), grandchildren(raw_grandchildren);
+    const gchar* label = nullptr;
+    if (g_variant_lookup(props.get(), "label", "&s", &label)) entry.label = label;
+    gboolean enabled = TRUE;
+    if (g_variant_lookup(props.get(), "enabled", "b", &enabled)) entry.enabled = enabled;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 // Counts the signals of one name that reach `connection`, dispatched on the
 // default main context.
 class SignalCounter {

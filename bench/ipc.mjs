@@ -1,0 +1,85 @@
+// Round trips through the command router and the SQL bridge, and the memory
+// each further note window adds, measured in the real program.
+import { readFileSync } from 'node:fs';
+import { eventually, inPage, startApp } from '../e2e/support.mjs';
+
+function tree(pid) {
+  const pids = [pid];
+  for (let i = 0; i < pids.length; i++) {
+    try {
+      const kids = readFileSync(`/proc/${pids[i]}/task/${pids[i]}/children`, 'utf8').trim();
+      if (kids) pids.push(...kids.split(/\s+/).map(Number));
+    } catch { /* gone */ }
+  }
+  return pids;
+}
+
+function pssMiB(pid) {
+  let kib = 0;
+  for (const p of tree(pid)) {
+    try {
+      const m = /Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
+      if (m) kib += Number(m[1]);
+    } catch { /* gone */ }
+  }
+  return kib / 1024;
+}
+
+function programPid() {
+  // The driver starts the program as its child.
+  for (const entry of readFileSync('/proc/self/task/' + process.pid + '/children', 'utf8').trim().split(/\s+/)) {
+    const kids = readFileSync(`/proc/${entry}/task/${entry}/children`, 'utf8').trim();
+    if (kids) return Number(kids.split(/\s+/)[0]);
+  }
+  throw new Error('program not found');
+}
+
+const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+const app = await startApp();
+try {
+  const { driver } = app;
+  const timing = await inPage(driver, `async (ipc) => {
+    const median = (v) => { v.sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
+    // The page's clock is coarse, so each figure is a batch of calls divided out.
+    const noop = [];
+    for (let b = 0; b < 25; b++) {
+      const t = performance.now();
+      for (let i = 0; i < 40; i++) await ipc.invoke('debug_log', { message: '' });
+      noop.push((performance.now() - t) / 40);
+    }
+    const db = await ipc.invoke('plugin:sql|load', { db: 'sqlite:notes.db' });
+    await ipc.invoke('plugin:sql|execute', { db, query: 'CREATE TABLE IF NOT EXISTS bench (id INTEGER PRIMARY KEY, content TEXT, x REAL, y REAL, t INTEGER)', values: [] });
+    await ipc.invoke('plugin:sql|execute', { db, query: 'DELETE FROM bench', values: [] });
+    await ipc.invoke('plugin:sql|execute', { db, query: "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO bench (content, x, y, t) SELECT 'note text number ' || i, i * 1.5, i, 1700000000000 + i FROM n", values: [] });
+    const select = [];
+    for (let i = 0; i < 30; i++) {
+      const t = performance.now();
+      const rows = await ipc.invoke('plugin:sql|select', { db, query: 'SELECT * FROM bench', values: [] });
+      if (rows.length !== 1000) throw new Error('expected 1000 rows');
+      select.push(performance.now() - t);
+    }
+    return { noop: median(noop), select: median(select) };
+  }`);
+  if (timing.err) throw new Error(timing.err);
+  console.log(`invoke round trip (debug_log, empty message)  median ${timing.ok.noop.toFixed(3)} ms (batches of 40)   target < 1 ms`);
+  console.log(`bridge select of 1000 rows                     median ${timing.ok.select.toFixed(2)} ms   target < 20 ms`);
+
+  const pid = programPid();
+  const open = async (count) => {
+    for (let id = 1; id <= count; id++) {
+      await inPage(driver, `async (ipc, id) => ipc.invoke('create_note_window',
+        { noteId: id, x: 20 * id, y: 20 * id, w: 260, h: 220, bgColor: '#fef08a', isTop: false })`, id);
+    }
+    await eventually(async () => (await driver.getAllWindowHandles()).length === count + 1, 30000);
+    await settle(3000);
+    return pssMiB(pid);
+  };
+  await settle(3000);
+  const base = pssMiB(pid);
+  const one = await open(1);
+  const ten = await open(10);
+  console.log(`memory (PSS, tree)  panel only ${base.toFixed(1)} MiB, 1 note window ${one.toFixed(1)} MiB, 10 note windows ${ten.toFixed(1)} MiB`);
+  console.log(`each further note window  first ${(one - base).toFixed(2)} MiB, next nine ${((ten - one) / 9).toFixed(2)} MiB each   target < 2 MiB`);
+} finally {
+  await app.stop();
+}
