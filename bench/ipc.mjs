@@ -35,6 +35,19 @@ function programPid() {
 }
 
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The tree's PSS moves with collection and caches: the median of samples
+// taken over a few seconds once the pages have settled.
+async function steadyPss(pid) {
+  await settle(3000);
+  const samples = [];
+  for (let i = 0; i < 9; i++) {
+    samples.push(pssMiB(pid));
+    await settle(500);
+  }
+  samples.sort((a, b) => a - b);
+  return samples[4];
+}
 const app = await startApp();
 try {
   const { driver } = app;
@@ -65,17 +78,18 @@ try {
   console.log(`bridge select of 1000 rows                     median ${timing.ok.select.toFixed(2)} ms   target < 20 ms`);
 
   const pid = programPid();
+  let opened = 0;
   const open = async (count) => {
     for (let id = 1; id <= count; id++) {
+      if (id <= opened) continue;
       await inPage(driver, `async (ipc, id) => ipc.invoke('create_note_window',
         { noteId: id, x: 20 * id, y: 20 * id, w: 260, h: 220, bgColor: '#fef08a', isTop: false })`, id);
     }
+    opened = count;
     await eventually(async () => (await driver.getAllWindowHandles()).length === count + 1, 30000);
-    await settle(3000);
-    return pssMiB(pid);
+    return steadyPss(pid);
   };
-  await settle(3000);
-  const base = pssMiB(pid);
+  const base = await steadyPss(pid);
   const one = await open(1);
   const ten = await open(10);
   console.log(`memory (PSS, tree)  panel only ${base.toFixed(1)} MiB, 1 note window ${one.toFixed(1)} MiB, 10 note windows ${ten.toFixed(1)} MiB`);

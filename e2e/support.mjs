@@ -31,10 +31,10 @@ async function waitForDriver(port) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-export async function startApp() {
+export async function startApp({ env: extraEnv = {} } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
   const port = await freePort();
-  const env = { ...process.env, HOME: home, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
+  const env = { ...process.env, HOME: home, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent', ...extraEnv };
   delete env.XDG_CONFIG_HOME;
   delete env.XDG_DATA_HOME;
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });

@@ -73,15 +73,20 @@ std::vector<std::string> GtkWindowHost::labels() {
   return out;
 }
 
-std::optional<std::string> GtkWindowHost::build(const WindowSpec& spec) {
+std::variant<std::shared_ptr<GtkWindowHost::Entry>, std::string> GtkWindowHost::reserve(const WindowSpec& spec) {
   auto entry = std::make_shared<Entry>();
   entry->host = this;
   entry->spec = spec;
-  {
-    std::lock_guard lock(mutex_);
-    if (entries_.contains(spec.label)) return "a window with label `" + spec.label + "` already exists";
-    entries_.emplace(spec.label, entry);
-  }
+  std::lock_guard lock(mutex_);
+  if (entries_.contains(spec.label)) return "a window with label `" + spec.label + "` already exists";
+  entries_.emplace(spec.label, entry);
+  return entry;
+}
+
+std::optional<std::string> GtkWindowHost::build(const WindowSpec& spec) {
+  auto reserved = reserve(spec);
+  if (auto* failure = std::get_if<std::string>(&reserved)) return *failure;
+  auto entry = std::get<std::shared_ptr<Entry>>(std::move(reserved));
   if (!post_to_main([this, entry] { create(entry); })) {
     std::lock_guard lock(mutex_);
     entries_.erase(spec.label);
@@ -91,14 +96,9 @@ std::optional<std::string> GtkWindowHost::build(const WindowSpec& spec) {
 }
 
 std::optional<std::string> GtkWindowHost::build_now(const WindowSpec& spec) {
-  auto entry = std::make_shared<Entry>();
-  entry->host = this;
-  entry->spec = spec;
-  {
-    std::lock_guard lock(mutex_);
-    if (entries_.contains(spec.label)) return "a window with label `" + spec.label + "` already exists";
-    entries_.emplace(spec.label, entry);
-  }
+  auto reserved = reserve(spec);
+  if (auto* failure = std::get_if<std::string>(&reserved)) return *failure;
+  auto entry = std::get<std::shared_ptr<Entry>>(std::move(reserved));
   create(entry);
   if (!entry->window) return "the window `" + spec.label + "` could not be created";
   return std::nullopt;

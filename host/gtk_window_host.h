@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "json.h"
@@ -70,6 +71,8 @@ class GtkWindowHost final : public WindowHost {
  private:
   struct Entry;
   std::shared_ptr<Entry> find(const std::string& label);
+  // Registers the label, or answers the failure text when it is taken.
+  std::variant<std::shared_ptr<Entry>, std::string> reserve(const WindowSpec& spec);
   bool request(const std::string& label, std::function<void(Entry&)> work);
   void create(const std::shared_ptr<Entry>& entry);
   void destroyed(Entry& entry);
