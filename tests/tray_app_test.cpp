@@ -136,10 +136,14 @@ class TrayAppTest : public ::testing::Test {
     bus_ = std::make_unique<testing::PrivateSessionBus>();
     watcher_ = std::make_unique<FakeStatusNotifierWatcher>(bus_->address());
     client_ = testing::connect_to_bus(bus_->address());
+    // Without GTK's accessibility bridge the program has no accessibility
+    // registry started through the test bus; one would outlive the test and
+    // keep ctest waiting on the test's output.
     app_ = std::make_unique<ChildProcess>(VARU_EXECUTABLE, std::vector<std::string>{},
                                           std::map<std::string, std::string>{{"HOME", home_.string()},
                                                                              {"DISPLAY", display()},
                                                                              {"GDK_BACKEND", "x11"},
+                                                                             {"NO_AT_BRIDGE", "1"},
                                                                              {"XDG_CONFIG_HOME", ""},
                                                                              {"XDG_DATA_HOME", ""},
                                                                              {"DBUS_SESSION_BUS_ADDRESS", bus_->address()}},
