@@ -34,7 +34,8 @@ async function waitForDriver(port) {
 export async function startApp({ env: extraEnv = {} } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
   const port = await freePort();
-  const env = { ...process.env, HOME: home, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent', ...extraEnv };
+  // No accessibility bridge: on a test's private bus its services would outlive the test.
+  const env = { ...process.env, HOME: home, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent', ...extraEnv };
   delete env.XDG_CONFIG_HOME;
   delete env.XDG_DATA_HOME;
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
