@@ -8,6 +8,7 @@
 #include "host/executable_path.h"
 #include "src/lib/commands.h"
 #include "tests/desktop_entry_launch.h"
+#include "tests/fakes/fake_environment.h"
 
 namespace varu {
 namespace {
@@ -16,20 +17,8 @@ using testing::TempDir;
 
 constexpr const char* kIdentifier = "com.divaverir.varunotes";
 
-struct FakeEnvironment {
-  std::map<std::string, std::string> values;
-  EnvironmentLookup lookup() const {
-    return [this](const std::string& name) -> std::optional<std::string> {
-      auto it = values.find(name);
-      if (it == values.end()) return std::nullopt;
-      return it->second;
-    };
-  }
-};
-
-ExecutablePathSource fixed_executable(std::filesystem::path path) {
-  return [path] { return ExecutablePathResult(path); };
-}
+using testing::FakeEnvironment;
+using testing::fixed_executable;
 
 ExecutablePathSource missing_executable() {
   return [] { return ExecutablePathResult(std::string("No such file or directory (os error 2)")); };

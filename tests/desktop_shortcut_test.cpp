@@ -9,26 +9,15 @@
 #include "src/lib/commands.h"
 #include "src/lib/desktop_entry.h"
 #include "tests/desktop_entry_launch.h"
+#include "tests/fakes/fake_environment.h"
 
 namespace varu {
 namespace {
 
 using testing::TempDir;
 
-struct FakeEnvironment {
-  std::map<std::string, std::string> values;
-  EnvironmentLookup lookup() const {
-    return [this](const std::string& name) -> std::optional<std::string> {
-      auto it = values.find(name);
-      if (it == values.end()) return std::nullopt;
-      return it->second;
-    };
-  }
-};
-
-ExecutablePathSource fixed_executable(std::filesystem::path path) {
-  return [path] { return ExecutablePathResult(path); };
-}
+using testing::FakeEnvironment;
+using testing::fixed_executable;
 
 class XdgLauncherTest : public ::testing::Test {
  protected:
