@@ -1,5 +1,6 @@
 #include "gtk_window_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,6 +41,16 @@ GdkPixbuf* pixbuf_from(const RgbaImage& image) {
   g_bytes_unref(bytes);
   return pixbuf;
 }
+
+// Pages send positions and sizes as any float; GTK takes ints. Values far
+// outside any desktop are pinned to its edge rather than overflowing.
+int to_pixels(double value) {
+  constexpr double kLimit = 1 << 20;
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(std::lround(std::clamp(value, -kLimit, kLimit)));
+}
+
+int to_size(double value) { return std::max(1, to_pixels(value)); }
 
 int scale_of(GtkWidget* widget) { return widget ? std::max(1, gtk_widget_get_scale_factor(widget)) : 1; }
 
@@ -113,12 +124,11 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
                          [](gpointer p) { delete static_cast<std::shared_ptr<Entry>*>(p); });
 
   gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(std::lround(spec.width)),
-                              static_cast<int>(std::lround(spec.height)));
+  gtk_window_set_default_size(GTK_WINDOW(window), to_size(spec.width), to_size(spec.height));
   if (spec.min_width || spec.min_height) {
     GdkGeometry hints{};
-    hints.min_width = static_cast<int>(std::lround(spec.min_width.value_or(0)));
-    hints.min_height = static_cast<int>(std::lround(spec.min_height.value_or(0)));
+    hints.min_width = to_pixels(spec.min_width.value_or(0));
+    hints.min_height = to_pixels(spec.min_height.value_or(0));
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);
@@ -129,7 +139,7 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   if (spec.center) {
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   } else if (spec.x && spec.y) {
-    gtk_window_move(GTK_WINDOW(window), static_cast<int>(std::lround(*spec.x)), static_cast<int>(std::lround(*spec.y)));
+    gtk_window_move(GTK_WINDOW(window), to_pixels(*spec.x), to_pixels(*spec.y));
   }
   if (spec.icon) {
     if (auto icon = GRef<GdkPixbuf>::adopt(pixbuf_from(*spec.icon))) gtk_window_set_icon(GTK_WINDOW(window), icon.get());
@@ -225,14 +235,13 @@ bool GtkWindowHost::request_close(const std::string& label) {
 
 bool GtkWindowHost::set_position(const std::string& label, double x, double y) {
   return request(label, [x, y](Entry& e) {
-    gtk_window_move(GTK_WINDOW(e.window), static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    gtk_window_move(GTK_WINDOW(e.window), to_pixels(x), to_pixels(y));
   });
 }
 
 bool GtkWindowHost::set_content_size(const std::string& label, double w, double h) {
   return request(label, [w, h](Entry& e) {
-    gtk_window_resize(GTK_WINDOW(e.window), std::max(1, static_cast<int>(std::lround(w))),
-                      std::max(1, static_cast<int>(std::lround(h))));
+    gtk_window_resize(GTK_WINDOW(e.window), to_size(w), to_size(h));
   });
 }
 
