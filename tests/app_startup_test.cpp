@@ -1,6 +1,7 @@
 // The real executable on a private X server with a fresh home folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -46,13 +47,21 @@ class AppStartupTest : public ::testing::Test {
                                           home);
   }
 
-  // Geometry of the top-level window titled `title`, as "WxH", or empty.
-  std::string window_size(const std::string& title) {
+  // Sizes ("WxH") of every window titled `title`; the tray's fallback icon
+  // may carry the same title beside the panel.
+  std::vector<std::string> window_sizes(const std::string& title) {
     const std::string tree = command_output("xwininfo -display " + display() + " -root -tree 2>/dev/null");
     const std::regex line("\"" + title + "\": \\([^)]*\\)\\s+(\\d+)x(\\d+)\\+");
-    std::smatch m;
-    if (std::regex_search(tree, m, line)) return m[1].str() + "x" + m[2].str();
-    return "";
+    std::vector<std::string> sizes;
+    for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
+      sizes.push_back((*it)[1].str() + "x" + (*it)[2].str());
+    }
+    return sizes;
+  }
+
+  bool has_panel() {
+    const auto sizes = window_sizes("Varu Notes");
+    return std::find(sizes.begin(), sizes.end(), "490x640") != sizes.end();
   }
 
   fs::path home;
@@ -61,8 +70,8 @@ class AppStartupTest : public ::testing::Test {
 TEST_F(AppStartupTest, ShowsThePanelOpensTheDatabaseAndWritesTheLog) {
   auto app = start();
   ASSERT_TRUE(app->started());
-  ASSERT_TRUE(eventually([&] { return !window_size("Varu Notes").empty(); })) << app->err();
-  EXPECT_EQ(window_size("Varu Notes"), "490x640");
+  // The panel appears at its content size of 490 x 640.
+  ASSERT_TRUE(eventually([&] { return has_panel(); })) << app->err();
   EXPECT_TRUE(fs::is_regular_file(home / ".config" / kIdentifier / "notes.db"));
 
   const fs::path log = home / ".local/share" / kIdentifier / "logs" / "Varu Notes.log";
@@ -88,7 +97,7 @@ TEST_F(AppStartupTest, BlockedConfigurationFolderEndsWith101AndNoWindow) {
   EXPECT_EQ(*status, 101);
   EXPECT_NE(app->err().find("error while running application"), std::string::npos) << app->err();
   EXPECT_NE(app->err().find("sql"), std::string::npos) << app->err();
-  EXPECT_EQ(window_size("Varu Notes"), "");
+  EXPECT_FALSE(has_panel());
 }
 
 TEST_F(AppStartupTest, BlockedLogFolderEndsWith101) {
@@ -99,7 +108,7 @@ TEST_F(AppStartupTest, BlockedLogFolderEndsWith101) {
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 101);
   EXPECT_NE(app->err().find("log"), std::string::npos) << app->err();
-  EXPECT_EQ(window_size("Varu Notes"), "");
+  EXPECT_FALSE(has_panel());
 }
 
 }  // namespace
