@@ -18,7 +18,6 @@ struct GtkWindowHost::Entry {
   GtkWidget* window = nullptr;  // owned by GTK once shown; null until created
   WebKitWebView* view = nullptr;
   bool minimized = false;
-  bool maximized = false;
   int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
   GdkEvent* last_press = nullptr;  // the press that may start a window drag
   ~Entry() {
@@ -387,7 +386,6 @@ gboolean GtkWindowHost::on_configure(GtkWidget* widget, GdkEventConfigure* event
 gboolean GtkWindowHost::on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self) {
   auto* entry = static_cast<Entry*>(self);
   entry->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  entry->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
     // A minimised window reports a resize, as the pages expect to watch for.
     GtkWindowHost* host = entry->host;

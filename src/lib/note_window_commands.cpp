@@ -79,22 +79,27 @@ void update_note_window_command(AppContext& app, Invocation& invocation) {
   invocation.responder.resolve(nullptr);
 }
 
-void hide_note_window_command(AppContext& app, Invocation& invocation) {
+namespace {
+
+// Reads `noteId` and asks `request` of its window when there is one; the
+// answer is null either way.
+void with_note_window(AppContext& app, Invocation& invocation, bool (WindowHost::*request)(const std::string&)) {
   ArgumentReader args(invocation);
   auto note_id = args.i64("noteId");
   if (!args.ok()) return invocation.responder.reject(args.error());
   const std::string label = note_window_label(*note_id);
-  if (app.windows->exists(label)) app.windows->hide(label);
+  if (app.windows->exists(label)) (app.windows->*request)(label);
   invocation.responder.resolve(nullptr);
 }
 
+}  // namespace
+
+void hide_note_window_command(AppContext& app, Invocation& invocation) {
+  with_note_window(app, invocation, &WindowHost::hide);
+}
+
 void close_note_window_command(AppContext& app, Invocation& invocation) {
-  ArgumentReader args(invocation);
-  auto note_id = args.i64("noteId");
-  if (!args.ok()) return invocation.responder.reject(args.error());
-  const std::string label = note_window_label(*note_id);
-  if (app.windows->exists(label)) app.windows->request_close(label);
-  invocation.responder.resolve(nullptr);
+  with_note_window(app, invocation, &WindowHost::request_close);
 }
 
 void minimize_to_tray_command(AppContext& app, Invocation& invocation) {
