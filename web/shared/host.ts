@@ -180,3 +180,19 @@ export function getIdentifier(): Promise<string> { return invoke('plugin:app|ide
 export function message(text: string): Promise<void> {
   return invoke('plugin:dialog|message', { message: String(text) });
 }
+
+// ---------------------------------------------------------------- before close
+
+declare global {
+  // eslint-disable-next-line no-var
+  var __VARU_BEFORE_CLOSE__: (() => Promise<unknown>) | undefined;
+}
+
+/**
+ * Work the host waits for, for a bounded time, before it ends this page: a
+ * window-manager close of its window, the tray's quit, the process asked to
+ * end. The host calls `window.__VARU_BEFORE_CLOSE__` and awaits its promise.
+ */
+export function setBeforeClose(work: (() => Promise<unknown>) | undefined): void {
+  globalThis.__VARU_BEFORE_CLOSE__ = work;
+}
