@@ -1,77 +1,23 @@
 // The tray icon of the real program on a private session bus, with a test
 // StatusNotifierWatcher, while a WebDriver session watches the panel page.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import dbus from 'dbus-next';
 import { eventually, inPage, startApp } from './support.mjs';
-
-const { Interface, method } = dbus.interface;
-
-class Watcher extends Interface {
-  constructor() {
-    super('org.kde.StatusNotifierWatcher');
-    this.items = [];
-  }
-  RegisterStatusNotifierItem(service) {
-    this.items.push(service);
-  }
-  RegisterStatusNotifierHost() {}
-  get IsStatusNotifierHostRegistered() { return true; }
-  get ProtocolVersion() { return 0; }
-  get RegisteredStatusNotifierItems() { return this.items; }
-}
-Watcher.configureMembers({
-  methods: {
-    RegisterStatusNotifierItem: { inSignature: 's', outSignature: '' },
-    RegisterStatusNotifierHost: { inSignature: 's', outSignature: '' },
-  },
-  properties: {
-    IsStatusNotifierHostRegistered: { signature: 'b', access: 'read' },
-    ProtocolVersion: { signature: 'i', access: 'read' },
-    RegisteredStatusNotifierItems: { signature: 'as', access: 'read' },
-  },
-});
-void method;
-
-async function startBus() {
-  const dir = mkdtempSync(join(tmpdir(), 'varu-bus-'));
-  const address = `unix:path=${join(dir, 'bus')}`;
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', `--address=${address}`, '--print-address=1'],
-    { stdio: ['ignore', 'pipe', 'ignore'] });
-  await new Promise((done) => daemon.stdout.once('data', done));
-  return { address, stop: () => { daemon.kill(); rmSync(dir, { recursive: true, force: true }); } };
-}
+import { startTrayBus } from './traySupport.mjs';
 
 describe('the tray icon', () => {
-  let bus, client, watcher, app, item, menu;
+  let tray, app, item, menu;
 
   before(async () => {
-    bus = await startBus();
-    client = dbus.sessionBus({ busAddress: bus.address });
-    watcher = new Watcher();
-    client.export('/StatusNotifierWatcher', watcher);
-    await client.requestName('org.kde.StatusNotifierWatcher', 0);
-    app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
-    const service = await eventually(() => watcher.items[0]);
-    assert.ok(service, 'the item registers with the watcher');
-    const name = service.startsWith('/') ? undefined : service;
-    const object = await client.getProxyObject(name, '/StatusNotifierItem');
-    item = {
-      methods: object.getInterface('org.kde.StatusNotifierItem'),
-      properties: object.getInterface('org.freedesktop.DBus.Properties'),
-    };
-    const menuPath = (await item.properties.Get('org.kde.StatusNotifierItem', 'Menu')).value;
-    menu = (await client.getProxyObject(name, menuPath)).getInterface('com.canonical.dbusmenu');
+    tray = await startTrayBus();
+    app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: tray.address } });
+    ({ item, menu } = await tray.connect());
   });
 
   after(async () => {
     await app?.stop();
-    client?.disconnect();
-    bus?.stop();
+    tray?.stop();
   });
 
   async function entries() {
