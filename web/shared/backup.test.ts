@@ -214,6 +214,16 @@ describe('importNotes', () => {
     expect(rows()).toEqual(before);
   });
 
+  it('reads a file that starts with a byte-order mark like one without', async () => {
+    seedThreeNotes();
+    bridge.importAnswers.push(`\uFEFF${JSON.stringify({ version: 1, exportedAt: 0, notes: [{ id: 5, content: 'bom' }] })}`);
+    expect(await store().importNotes(true)).toBe(1);
+    expect(rows().find((r) => r.id === 5)!.content).toBe('bom');
+    bridge.importAnswers.push('\uFEFF');
+    expect(await store().importNotes(false)).toBe(0);
+    expect(rows()).toHaveLength(3);
+  });
+
   it('overwrite with an empty list empties the table and answers 0', async () => {
     seedThreeNotes();
     bridge.importAnswers.push(JSON.stringify({ version: 1, exportedAt: 0, notes: [] }));

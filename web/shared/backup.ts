@@ -67,7 +67,9 @@ function importParams(element: unknown): SqlValue[] {
  * the table first. Answers how many entries were written.
  */
 export async function importNotes(merge: boolean, reload: () => Promise<void>): Promise<number> {
-  const text = await invoke<string>('import_notes');
+  const answer = await invoke<string>('import_notes');
+  // Some editors save UTF-8 with a byte-order mark; it is no part of the JSON.
+  const text = answer && answer.startsWith('\uFEFF') ? answer.slice(1) : answer;
   if (!text || !text.trim()) return 0;
   const notes = (JSON.parse(text) as { notes?: unknown }).notes;
   if (!Array.isArray(notes)) return 0;
