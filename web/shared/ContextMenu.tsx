@@ -1,0 +1,25 @@
+import type { ComponentChildren } from 'preact';
+
+export interface ContextMenuProps {
+  x: number;
+  y: number;
+  className?: string;
+  children?: ComponentChildren;
+  /** Accepted for the callers' sake; the caller removes the menu itself. */
+  onClose?: () => void;
+}
+
+/** A menu container fixed at the given viewport position. */
+export function ContextMenu({ x, y, className = '', children }: ContextMenuProps) {
+  return (
+    <div class={`context-menu-base ${className}`.trim()} style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+      {children}
+    </div>
+  );
+}
+
+// Clicks inside stay inside: the page closes menus from a window-wide click
+// listener, which must only see clicks elsewhere.
+export function stopPropagation(event: Event): void {
+  event.stopPropagation();
+}

@@ -1,0 +1,28 @@
+import { FONT_COLORS } from './constants';
+import { useTranslation } from './i18n';
+import { stopPropagation } from './ContextMenu';
+
+export interface FontColorPanelProps {
+  x: number;
+  y: number;
+  currentColor: string;
+  onSelect: (color: string) => void;
+}
+
+/** One dot per font colour; the dot whose text equals the current colour is active. */
+export function FontColorPanel({ x, y, currentColor, onSelect }: FontColorPanelProps) {
+  const { t } = useTranslation();
+  return (
+    <div class="context-menu-base font-color-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+      {FONT_COLORS.map((entry) => (
+        <div
+          key={entry.id}
+          class={entry.color === currentColor ? 'font-color-dot active' : 'font-color-dot'}
+          style={{ background: entry.color }}
+          title={t(`fontColor.${entry.id}`)}
+          onClick={() => onSelect(entry.color)}
+        />
+      ))}
+    </div>
+  );
+}
