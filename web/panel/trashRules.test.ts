@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { lookup } from '../shared/i18n';
+import { lookup, type Translate } from '../shared/i18n';
 import { DAY_MS, trashCountdown } from './trashRules';
 
-const t = (key: string, params?: Record<string, string | number>) => lookup('en', key, params);
+const t: Translate = (key, params) => lookup('en', key, params);
 const NOW = 1_800_000_000_000;
 const HOUR = 60 * 60 * 1000;
 
