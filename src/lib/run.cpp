@@ -198,11 +198,11 @@ void build_host(Host& host, int& argc, char**& argv) {
   }
   host.paths = resolve_app_paths(host.manifest.identifier);
 
+  // An automated run keeps the same storage under its HOME as a normal run,
+  // so settings and the open-note list survive its restarts too.
   auto data = GRef<WebKitWebsiteDataManager>::adopt(
-      host.automation ? webkit_website_data_manager_new_ephemeral()
-                      : webkit_website_data_manager_new("base-data-directory", host.paths.webview_dir.c_str(),
-                                                        "base-cache-directory", (host.paths.webview_dir / "cache").c_str(),
-                                                        nullptr));
+      webkit_website_data_manager_new("base-data-directory", host.paths.webview_dir.c_str(), "base-cache-directory",
+                                      (host.paths.webview_dir / "cache").c_str(), nullptr));
   host.web_context = GRef<WebKitWebContext>::adopt(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
   webkit_web_context_set_cache_model(host.web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
