@@ -1,4 +1,14 @@
 import { render } from 'preact';
-import { NoteApp } from './NoteApp';
+import { useNoteStore } from '../shared/noteStore';
+import { NoteWindow } from './NoteWindow';
+import { readNoteIdFromUrl } from './noteRules';
+import './note.css';
 
-render(<NoteApp />, document.getElementById('app')!);
+// The store list is filled before the first drawing where the database allows.
+void useNoteStore
+  .getState()
+  .ensureDb()
+  .catch(() => undefined)
+  .then(() => {
+    render(<NoteWindow noteId={readNoteIdFromUrl(window.location.search)} />, document.getElementById('root')!);
+  });

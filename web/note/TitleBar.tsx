@@ -1,0 +1,49 @@
+import { Lock, LockOpen, Pin, PinOff, Plus, SquareCheckBig, X } from 'lucide-preact';
+import { useTranslation } from '../shared/i18n';
+import type { NoteRecord } from '../shared/types';
+import type { SaveStatus } from './noteSaver';
+
+interface TitleBarProps {
+  note: NoteRecord;
+  status: SaveStatus;
+  onNew: () => void;
+  onLock: () => void;
+  onPin: () => void;
+  onClose: () => void;
+}
+
+/** The bar at the top of the card; a drag region while the note is unlocked. */
+export function TitleBar({ note, status, onNew, onLock, onPin, onClose }: TitleBarProps) {
+  const { t } = useTranslation();
+  const locked = note.is_locked !== 0;
+  const pinned = note.is_top !== 0;
+  const drag = locked ? undefined : 'true';
+  return (
+    <div class="note-titlebar" data-drag-region={drag}>
+      <div class="note-title" data-drag-region={drag}>
+        {note.mode === 'todo' && (
+          <span class="mode-badge" title={t('todo.mode')}>
+            <SquareCheckBig size={12} />
+          </span>
+        )}
+        <button class="action-btn" title={t('note.newNote')} onClick={onNew}>
+          <Plus size={12} />
+        </button>
+        <button class="action-btn" title={locked ? t('note.locked') : t('note.unlocked')} onClick={onLock}>
+          {locked ? <Lock size={12} /> : <LockOpen size={12} />}
+        </button>
+        <button class="action-btn" title={pinned ? t('note.unpin') : t('note.pin')} onClick={onPin}>
+          {pinned ? <PinOff size={12} /> : <Pin size={12} />}
+        </button>
+      </div>
+      <div class="note-actions">
+        {status !== 'idle' && (
+          <span class={`save-indicator ${status}`} title={status === 'saving' ? t('save.saving') : t('save.saved')} />
+        )}
+        <button class="action-btn delete-btn" title={t('note.close')} onClick={onClose}>
+          <X size={12} />
+        </button>
+      </div>
+    </div>
+  );
+}

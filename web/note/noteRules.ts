@@ -1,0 +1,75 @@
+// The note window's pure rules: its id from the address, its title, the word
+// count and the content conversions of a mode switch.
+import type { NoteMode } from '../shared/types';
+import { parseTodo, stringifyTodo } from './todo';
+
+/** The id query parameter as a positive finite number, or null. */
+export function readNoteIdFromUrl(search: string): number | null {
+  const raw = new URLSearchParams(search).get('id');
+  if (raw === null || raw === '') return null;
+  const id = Number(raw);
+  return Number.isFinite(id) && id > 0 ? id : null;
+}
+
+const TITLE_CHARS = 10;
+
+/** The window title: the note's first line-joined characters and the suffix. */
+export function noteTitle(content: string, suffix: string): string {
+  const text = content.replace(/\n/g, ' ').trim();
+  if (text === '') return suffix;
+  if (text.length <= TITLE_CHARS) return `${text} - ${suffix}`;
+  return `${text.slice(0, TITLE_CHARS)}… - ${suffix}`;
+}
+
+export interface WordCount {
+  chars: number;
+  words: number;
+  items: number;
+}
+
+export const NO_WORDS: WordCount = Object.freeze({ chars: 0, words: 0, items: 0 });
+
+export function countWords(content: string, mode: string): WordCount {
+  if (mode === 'todo') {
+    let parsed: unknown;
+    try {
+      parsed = JSON.parse(content);
+    } catch {
+      return { ...NO_WORDS };
+    }
+    if (!Array.isArray(parsed)) return { ...NO_WORDS };
+    let chars = 0;
+    for (const item of parsed) {
+      const text = (item as { text?: unknown } | null)?.text;
+      if (typeof text === 'string') chars += text.length;
+    }
+    return { chars, words: 0, items: parsed.length };
+  }
+  const trimmed = content.trim();
+  return { chars: content.length, words: trimmed === '' ? 0 : trimmed.split(/\s+/).length, items: 0 };
+}
+
+/** The content a note gets when it switches to `target` from `source`. */
+export function convertContent(source: string, target: NoteMode): string {
+  if (source.trim() === '') return source;
+  if (target === 'todo') {
+    const items = source
+      .split('\n')
+      .map((line) => line.trim())
+      .filter((line) => line !== '')
+      .map((text) => ({ text, done: false }));
+    return stringifyTodo(items);
+  }
+  if (!isJsonArray(source)) return source;
+  return parseTodo(source)
+    .map((item) => (item.done ? `✓ ${item.text}` : item.text))
+    .join('\n');
+}
+
+function isJsonArray(text: string): boolean {
+  try {
+    return Array.isArray(JSON.parse(text));
+  } catch {
+    return false;
+  }
+}

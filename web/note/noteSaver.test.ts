@@ -1,0 +1,193 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { NotePatch, NoteRecord } from '../shared/types';
+import { NoteSaver, type SaveStatus } from './noteSaver';
+
+/** A write target whose writes finish when the test says so. */
+function harness() {
+  const written: NotePatch[] = [];
+  const statuses: SaveStatus[] = [];
+  const inFlight: { patch: NotePatch; finish: () => void; fail: (e: unknown) => void }[] = [];
+  let manual = false;
+  const saver = new NoteSaver({
+    write(patch) {
+      if (!manual) {
+        written.push(patch);
+        return Promise.resolve();
+      }
+      return new Promise<void>((resolve, reject) => {
+        inFlight.push({
+          patch,
+          finish: () => {
+            written.push(patch);
+            resolve();
+          },
+          fail: reject,
+        });
+      });
+    },
+    onStatus: (s) => statuses.push(s),
+  });
+  return {
+    saver,
+    written,
+    statuses,
+    inFlight,
+    holdWrites() {
+      manual = true;
+    },
+  };
+}
+
+const record = (content: string, mode: 'normal' | 'todo' = 'normal') => ({ id: 1, content, mode }) as NoteRecord;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('content saves', () => {
+  it('typing "abc" writes once 300 ms after the last key; the indicator goes saving, saved, idle', async () => {
+    const h = harness();
+    for (const value of ['a', 'ab', 'abc']) {
+      h.saver.edit(value);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(h.written).toEqual([]);
+    await vi.advanceTimersByTimeAsync(199);
+    expect(h.written).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(h.written).toEqual([{ content: 'abc' }]);
+    expect(h.statuses.at(-1)).toBe('saved');
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(h.statuses.at(-1)).toBe('saved');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(h.statuses).toEqual(['saving', 'saving', 'saving', 'saved', 'idle']);
+  });
+
+  it('overlapping saves land in order, so the newer content is written last', async () => {
+    const h = harness();
+    h.holdWrites();
+    h.saver.edit('old');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.inFlight).toHaveLength(1);
+    h.saver.edit('newer');
+    await vi.advanceTimersByTimeAsync(300);
+    // the newer save waits for the older one instead of racing it
+    expect(h.inFlight).toHaveLength(1);
+    expect(h.saver.unsavedContent).toBe('newer');
+    h.inFlight[0].finish();
+    await vi.advanceTimersByTimeAsync(0);
+    // a save that completes while a newer one waits shows "saved" at once
+    expect(h.statuses.at(-1)).toBe('saved');
+    expect(h.saver.unsavedContent).toBe('newer');
+    expect(h.inFlight).toHaveLength(2);
+    h.inFlight[1].finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.written).toEqual([{ content: 'old' }, { content: 'newer' }]);
+    expect(h.saver.unsavedContent).toBeNull();
+  });
+
+  it('a stored record never replaces typed text that no completed save holds', async () => {
+    const h = harness();
+    h.holdWrites();
+    h.saver.edit('typed');
+    expect(h.saver.view(record('stored'))).toMatchObject({ content: 'typed' });
+    await vi.advanceTimersByTimeAsync(300);
+    h.inFlight[0].fail(new Error('disk full'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.saver.view(record('stored'))).toMatchObject({ content: 'typed' });
+    expect(h.statuses.at(-1)).toBe('saving');
+  });
+});
+
+describe('geometry saves', () => {
+  it('a move and a resize within 500 ms are both written, each with its last value', async () => {
+    const h = harness();
+    h.saver.move(10, 20);
+    await vi.advanceTimersByTimeAsync(200);
+    h.saver.move(30, 40);
+    h.saver.resize(300, 250);
+    await vi.advanceTimersByTimeAsync(200);
+    h.saver.resize(320, 260);
+    await vi.advanceTimersByTimeAsync(499);
+    expect(h.written).toEqual([{ pos_x: 30, pos_y: 40 }]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(h.written).toEqual([{ pos_x: 30, pos_y: 40 }, { width: 320, height: 260 }]);
+    expect(h.statuses).toEqual([]);
+  });
+});
+
+describe('flush', () => {
+  it('writes every waiting save at once and resolves after the writes', async () => {
+    const h = harness();
+    h.saver.edit('last words');
+    h.saver.move(1, 2);
+    h.saver.resize(3, 4);
+    await h.saver.flush();
+    expect(h.written).toEqual([{ content: 'last words' }, { pos_x: 1, pos_y: 2 }, { width: 3, height: 4 }]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(h.written).toHaveLength(3);
+  });
+
+  it('waits for a write in flight and tries a failed content write once more', async () => {
+    const h = harness();
+    h.holdWrites();
+    h.saver.edit('x');
+    await vi.advanceTimersByTimeAsync(300);
+    h.inFlight[0].fail(new Error('locked'));
+    await vi.advanceTimersByTimeAsync(0);
+    let flushed = false;
+    void h.saver.flush().then(() => (flushed = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.inFlight).toHaveLength(2);
+    expect(flushed).toBe(false);
+    h.inFlight[1].finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(flushed).toBe(true);
+    expect(h.written).toEqual([{ content: 'x' }]);
+  });
+});
+
+describe('mode switch', () => {
+  it('acts on the typed text and the waiting save does not write it back afterwards', async () => {
+    const h = harness();
+    h.saver.edit('a\nb');
+    await vi.advanceTimersByTimeAsync(100);
+    const patch = { mode: 'todo' as const, content: '[{"text":"a","done":false},{"text":"b","done":false}]' };
+    await h.saver.switchContent(patch, 'a\nb');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(h.written).toEqual([patch]);
+    expect(h.saver.unsavedContent).toBeNull();
+    expect(h.saver.view(record(patch.content, 'todo')).content).toBe(patch.content);
+  });
+
+  it('keeps showing the text it switches from until the switch has landed', async () => {
+    const h = harness();
+    h.holdWrites();
+    h.saver.edit('a');
+    const done = h.saver.switchContent({ mode: 'todo', content: '[{"text":"a","done":false}]' }, 'a');
+    // a sync from an earlier write shows the old mode with the typed text
+    expect(h.saver.view(record('', 'normal'))).toMatchObject({ mode: 'normal', content: 'a' });
+    await vi.advanceTimersByTimeAsync(0);
+    h.inFlight[0].finish();
+    await done;
+    expect(h.saver.view(record('[{"text":"a","done":false}]', 'todo')).content).toBe('[{"text":"a","done":false}]');
+  });
+
+  it('saves the typed text again when the switch fails', async () => {
+    const h = harness();
+    h.holdWrites();
+    h.saver.edit('typed');
+    const done = h.saver.switchContent({ mode: 'todo', content: '[{"text":"typed","done":false}]' }, 'typed');
+    await vi.advanceTimersByTimeAsync(0);
+    h.inFlight[0].fail(new Error('busy'));
+    await expect(done).rejects.toThrow('busy');
+    expect(h.saver.view(record('', 'normal')).content).toBe('typed');
+    await vi.advanceTimersByTimeAsync(300);
+    h.inFlight[1].finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.written).toEqual([{ content: 'typed' }]);
+  });
+});
