@@ -1,0 +1,226 @@
+// The notes tab: every live note, filtered, sorted, with selection and batch
+// actions, a menu per row and the empty and loading states.
+import { LoaderCircle, Palette, Pin, PinOff, Plus, Search, SquareCheckBig, StickyNote, Trash2, X } from 'lucide-preact';
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import { ColorPickerPanel, ContextMenu, clampMenuPosition } from '../shared/ContextMenuShared';
+import { useTranslation } from '../shared/i18n';
+import { useNoteStore } from '../shared/noteStore';
+import type { NoteRecord } from '../shared/types';
+import { askConfirm } from './confirm';
+import { filterNotes, sortNotes, type SortDir, type SortKey } from './listRules';
+import { NoteItem } from './NoteItem';
+import { closeNoteWindow } from './noteWindow';
+import { NEW_NOTE_REQUEST } from './useNewNote';
+
+// The batch colour panel is given a colour no dot has, so no dot is marked.
+const NO_CURRENT_COLOR = '#fff9c4';
+const MENU_WIDTH = 160;
+
+interface Props {
+  notes: NoteRecord[];
+  search: string;
+  sortKey: SortKey;
+  sortDir: SortDir;
+  placeholder: string;
+  loading: boolean;
+  onFocusNote(id: number): void;
+}
+
+interface AtNote {
+  x: number;
+  y: number;
+  note: NoteRecord;
+}
+
+const store = () => useNoteStore.getState();
+const reload = () => void store().loadNotes().catch(() => undefined);
+
+function logFailure(what: string) {
+  return (e: unknown) => console.error(what, e);
+}
+
+export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading, onFocusNote }: Props) {
+  const { t } = useTranslation();
+  const [selection, setSelection] = useState<number[]>([]);
+  const [menu, setMenu] = useState<AtNote | null>(null);
+  const [colorPanel, setColorPanel] = useState<AtNote | null>(null);
+  const [batchColor, setBatchColor] = useState<{ x: number; y: number } | null>(null);
+
+  const displayed = useMemo(() => sortNotes(filterNotes(notes, search), sortKey, sortDir), [notes, search, sortKey, sortDir]);
+
+  // Menus and panels stop their own clicks; any other click closes the item menu and its colour panel.
+  useEffect(() => {
+    const onClick = () => {
+      setMenu(null);
+      setColorPanel(null);
+    };
+    window.addEventListener('click', onClick);
+    return () => window.removeEventListener('click', onClick);
+  }, []);
+
+  const toggle = (id: number) =>
+    setSelection((current) => (current.includes(id) ? current.filter((listed) => listed !== id) : [...current, id]));
+
+  const onRowClick = (note: NoteRecord) => {
+    if (selection.length > 0) toggle(note.id);
+    else onFocusNote(note.id);
+  };
+
+  const onRowMenu = (event: MouseEvent, note: NoteRecord) => {
+    event.preventDefault();
+    const { x, y } = clampMenuPosition(event.clientX, event.clientY, MENU_WIDTH);
+    setMenu({ x, y, note });
+  };
+
+  const deleteOne = async (note: NoteRecord) => {
+    if (!askConfirm(t('list.deleteConfirm'))) return;
+    await store().deleteNote(note.id);
+    await closeNoteWindow(note.id);
+  };
+
+  const onMenuPin = async (note: NoteRecord) => {
+    await store().updateNote(note.id, { is_top: note.is_top === 0 ? 1 : 0 });
+    setMenu(null);
+    reload();
+  };
+
+  const onMenuDelete = async (note: NoteRecord) => {
+    if (askConfirm(t('list.deleteConfirm'))) {
+      await store().deleteNote(note.id);
+      await closeNoteWindow(note.id);
+    }
+    setMenu(null);
+  };
+
+  const onItemColor = async (note: NoteRecord, color: string) => {
+    await store().updateNote(note.id, { bg_color: color });
+    setColorPanel(null);
+    reload();
+  };
+
+  const batchPin = async (isTop: number) => {
+    for (const id of selection) await store().updateNote(id, { is_top: isTop });
+    setSelection([]);
+    reload();
+  };
+
+  const batchDelete = async () => {
+    if (!askConfirm(t('list.batchDeleteConfirm', { count: selection.length }))) return;
+    for (const id of selection) {
+      await store().deleteNote(id);
+      await closeNoteWindow(id).catch(() => undefined);
+    }
+    setSelection([]);
+    reload();
+  };
+
+  const onBatchColor = async (color: string) => {
+    for (const id of selection) await store().updateNote(id, { bg_color: color });
+    setSelection([]);
+    setBatchColor(null);
+    reload();
+  };
+
+  const openBatchColor = (event: MouseEvent) => {
+    const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
+    setBatchColor({ x: rect.left, y: rect.bottom + 4 });
+  };
+
+  return (
+    <div class="note-list">
+      {selection.length > 0 ? (
+        <div class="batch-bar">
+          <span class="batch-count">{t('list.selected', { count: selection.length })}</span>
+          <div class="batch-actions">
+            <button type="button" title={t('list.pin')} onClick={() => void batchPin(1).catch(logFailure('[batchPin]'))}>
+              <Pin size={13} />{t('list.pin')}
+            </button>
+            <button type="button" title={t('list.unpin')} onClick={() => void batchPin(0).catch(logFailure('[batchPin]'))}>
+              <PinOff size={13} />{t('list.unpin')}
+            </button>
+            <button type="button" title={t('list.changeColor')} onClick={openBatchColor}>
+              <Palette size={13} />{t('list.color')}
+            </button>
+            <button type="button" class="batch-del" title={t('list.delete')}
+              onClick={() => void batchDelete().catch(logFailure('[batchDelete]'))}>
+              <Trash2 size={13} />{t('list.delete')}
+            </button>
+            <button type="button" title={t('list.cancelSelect')} onClick={() => setSelection([])}>
+              <X size={13} />
+            </button>
+          </div>
+        </div>
+      ) : (
+        displayed.length > 0 && (
+          <div class="batch-bar batch-bar-empty">
+            <button type="button" title={t('list.selectAll')} onClick={() => setSelection(displayed.map((note) => note.id))}>
+              <SquareCheckBig size={13} />{t('list.selectAll')}
+            </button>
+          </div>
+        )
+      )}
+
+      {loading ? (
+        <div class="empty-state">
+          <LoaderCircle size={48} strokeWidth={1} class="empty-state-icon spin" />
+          <p class="empty-state-text">{t('list.loading')}</p>
+        </div>
+      ) : (
+        displayed.length === 0 && (
+          <div class="empty-state">
+            <div class="empty-state-icon">
+              {search ? <Search size={48} strokeWidth={1} /> : <StickyNote size={48} strokeWidth={1} />}
+            </div>
+            <h3 class="empty-state-title">{t(search ? 'list.noMatch' : 'list.empty')}</h3>
+            <p class="empty-state-text">{search ? t('list.noMatchHint', { query: search }) : t('list.emptyHint')}</p>
+            {!search && (
+              <button type="button" class="empty-state-btn" onClick={() => window.dispatchEvent(new Event(NEW_NOTE_REQUEST))}>
+                <Plus size={16} style={{ marginRight: '6px' }} />{t('list.createNote')}
+              </button>
+            )}
+          </div>
+        )
+      )}
+
+      <div class="note-items-container">
+        {displayed.map((note) => (
+          <NoteItem key={note.id} note={note} selected={selection.includes(note.id)} search={search}
+            placeholder={placeholder} onToggle={toggle} onClick={onRowClick} onContextMenu={onRowMenu}
+            onDelete={(target) => void deleteOne(target).catch(logFailure('[deleteNote]'))} />
+        ))}
+      </div>
+
+      {menu && (
+        <ContextMenu x={menu.x} y={menu.y} className="panel-context-menu">
+          <div class="context-menu-item" onClick={() => void onMenuPin(menu.note).catch(logFailure('[pin]'))}>
+            {menu.note.is_top !== 0 ? <PinOff size={14} style={{ marginRight: '6px' }} /> : <Pin size={14} style={{ marginRight: '6px' }} />}
+            {t(menu.note.is_top !== 0 ? 'ctx.unpin' : 'ctx.pin')}
+          </div>
+          <div class="context-menu-item"
+            onClick={() => {
+              setColorPanel({ x: menu.x, y: menu.y, note: menu.note });
+              setMenu(null);
+            }}>
+            <Palette size={14} style={{ marginRight: '6px' }} />{t('list.changeColor')}
+          </div>
+          <div class="context-menu-divider" />
+          <div class="context-menu-item" style={{ color: '#dc2626' }}
+            onClick={() => void onMenuDelete(menu.note).catch(logFailure('[deleteNote]'))}>
+            <Trash2 size={14} style={{ marginRight: '6px' }} />{t('ctx.deleteNote')}
+          </div>
+        </ContextMenu>
+      )}
+
+      {colorPanel && (
+        <ColorPickerPanel x={colorPanel.x} y={colorPanel.y} className="panel-color-picker"
+          currentColor={colorPanel.note.bg_color}
+          onSelect={(color) => void onItemColor(colorPanel.note, color).catch(logFailure('[color]'))} />
+      )}
+
+      {batchColor && (
+        <ColorPickerPanel x={batchColor.x} y={batchColor.y} className="panel-color-picker" currentColor={NO_CURRENT_COLOR}
+          onSelect={(color) => void onBatchColor(color).catch(logFailure('[batchColor]'))} />
+      )}
+    </div>
+  );
+}
