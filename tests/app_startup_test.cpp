@@ -1,6 +1,12 @@
 // The real executable on a private X server with a fresh home folder.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -37,14 +43,18 @@ class AppStartupTest : public ::testing::Test {
     return server.display();
   }
 
-  std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {}) {
-    return std::make_unique<ChildProcess>(VARU_EXECUTABLE, args,
-                                          std::map<std::string, std::string>{{"HOME", home.string()},
-                                                                             {"DISPLAY", display()},
-                                                                             {"XDG_CONFIG_HOME", ""},
-                                                                             {"XDG_DATA_HOME", ""},
-                                                                             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}},
-                                          home);
+  // `env` is laid over the test's own variables (an empty value removes one).
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {},
+                                      const std::map<std::string, std::string>& env = {}) {
+    std::map<std::string, std::string> all{{"HOME", home.string()},
+                                           {"DISPLAY", display()},
+                                           {"GDK_BACKEND", ""},
+                                           {"WAYLAND_DISPLAY", ""},
+                                           {"XDG_CONFIG_HOME", ""},
+                                           {"XDG_DATA_HOME", ""},
+                                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+    for (const auto& [k, v] : env) all[k] = v;
+    return std::make_unique<ChildProcess>(VARU_EXECUTABLE, args, all, home);
   }
 
   // Sizes ("WxH") of every window titled `title`; the tray's fallback icon
@@ -109,6 +119,74 @@ TEST_F(AppStartupTest, BlockedLogFolderEndsWith101) {
   EXPECT_EQ(*status, 101);
   EXPECT_NE(app->err().find("log"), std::string::npos) << app->err();
   EXPECT_FALSE(has_panel());
+}
+
+// A Wayland socket that never answers: a client that connects to it stays
+// pending in the listen queue, which the test can see without accepting.
+class SilentWaylandSocket {
+ public:
+  explicit SilentWaylandSocket(const fs::path& runtime_dir) {
+    fs::create_directories(runtime_dir);
+    chmod(runtime_dir.c_str(), 0700);
+    const fs::path path = runtime_dir / "wayland-varu-test";
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 8) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SilentWaylandSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  static const char* name() { return "wayland-varu-test"; }
+  // Whether some client has connected.
+  bool connected() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST_F(AppStartupTest, WaylandSessionWithAnXDisplayRunsOnX11) {
+  SilentWaylandSocket wayland(home / "run");
+  ASSERT_TRUE(wayland.ok());
+  auto app = start({}, {{"XDG_RUNTIME_DIR", (home / "run").string()},
+                        {"WAYLAND_DISPLAY", SilentWaylandSocket::name()},
+                        {"XDG_SESSION_TYPE", "wayland"}});
+  ASSERT_TRUE(app->started());
+  // On Wayland the program would wait for this socket forever; on X11 the
+  // panel appears on the X server.
+  ASSERT_TRUE(eventually([&] { return has_panel(); })) << app->err();
+  EXPECT_FALSE(wayland.connected()) << "the program spoke to the Wayland compositor";
+  EXPECT_FALSE(app->wait(0ms)) << app->err();
+}
+
+// Where no X display is offered, or the user asked for Wayland, the program
+// goes to the Wayland compositor rather than giving up.
+TEST_F(AppStartupTest, WaylandIsUsedWithoutAnXDisplayOrWhenTheUserAsksForIt) {
+  const std::vector<std::map<std::string, std::string>> cases{
+      {{"DISPLAY", ""}},
+      {{"GDK_BACKEND", "wayland"}},
+  };
+  for (const auto& extra : cases) {
+    SCOPED_TRACE(extra.begin()->first + "=" + extra.begin()->second);
+    const fs::path runtime = home / ("run-" + extra.begin()->first);
+    SilentWaylandSocket wayland(runtime);
+    ASSERT_TRUE(wayland.ok());
+    std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", runtime.string()},
+                                           {"WAYLAND_DISPLAY", SilentWaylandSocket::name()},
+                                           {"XDG_SESSION_TYPE", "wayland"}};
+    env.insert(extra.begin(), extra.end());
+    auto app = start({}, env);
+    ASSERT_TRUE(app->started());
+    EXPECT_TRUE(eventually([&] { return wayland.connected(); }, 10s)) << app->err();
+  }
 }
 
 }  // namespace

@@ -193,6 +193,12 @@ void allow_automation(Host& host) {
 // Builds the host from the manifest: web context, windows, event bus, tray
 // icon, then the registered facilities in order.
 void build_host(Host& host, int& argc, char**& argv) {
+  // X11 first, also in a Wayland session that offers an X display
+  // (XWayland): a Wayland client can neither place its windows nor keep them
+  // above others, and notes must open where they were left. "*" keeps a
+  // session without any X display working on Wayland, and a GDK_BACKEND the
+  // user set still decides among the allowed backends.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(&argc, &argv)) {
     fail_start("error while running application: the window host could not be initialised: cannot open display");
   }
