@@ -6,8 +6,6 @@ import { loadPage, type Page } from '../test-support/page';
 import { SqliteBridge } from '../test-support/sqliteBridge';
 import type { NoteRecord } from '../shared/types';
 
-const KEY = 'varu-notes-settings';
-
 let bridge: SqliteBridge;
 let storage: MemoryStorage;
 let page: Page;
@@ -30,6 +28,10 @@ async function settle() {
   }
 }
 
+const tick = (ms: number) =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
 const calls = (cmd: string) => bridge.calls.filter((call) => call.cmd === cmd);
 const openIds = () => page.settings.useSettingsStore.getState().settings.openNoteIds;
 const storeNotes = () => page.notes.useNoteStore.getState().notes;
@@ -68,12 +70,12 @@ describe('useAppInit', () => {
 
     renderHook(() => useAppInit());
     expect(fallbackLines()).toEqual(['[useAppInit] 兜底重试 #1，延迟 1000ms']);
-    await act(() => vi.advanceTimersByTimeAsync(999));
+    await tick(999);
     expect(loadNotes).not.toHaveBeenCalled();
-    await act(() => vi.advanceTimersByTimeAsync(1));
+    await tick(1);
     expect(loadNotes).toHaveBeenCalledTimes(1);
     // a reload that changes nothing schedules nothing
-    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    await tick(10_000);
     expect(loadNotes).toHaveBeenCalledTimes(1);
 
     // notes arrive (nothing to do), then the list is empty again: the second reload, after 2 s
@@ -81,19 +83,19 @@ describe('useAppInit', () => {
     act(() => useNoteStore.setState({ notes: [] }));
     expect(fallbackLines()).toHaveLength(2);
     expect(fallbackLines()[1]).toBe('[useAppInit] 兜底重试 #2，延迟 2000ms');
-    await act(() => vi.advanceTimersByTimeAsync(2000));
+    await tick(2000);
     expect(loadNotes).toHaveBeenCalledTimes(2);
 
     // the third is cancelled by a change before it fires
     act(() => useNoteStore.setState({ dbInitialized: false }));
     expect(fallbackLines()[2]).toBe('[useAppInit] 兜底重试 #3，延迟 3000ms');
     act(() => useNoteStore.setState({ loading: true }));
-    await act(() => vi.advanceTimersByTimeAsync(5000));
+    await tick(5000);
     expect(loadNotes).toHaveBeenCalledTimes(2);
 
     act(() => useNoteStore.setState({ loading: false }));
     expect(fallbackLines()[3]).toBe('[useAppInit] 已达最大重试次数(3)，停止重试');
-    await act(() => vi.advanceTimersByTimeAsync(5000));
+    await tick(5000);
     expect(loadNotes).toHaveBeenCalledTimes(2);
   });
 
