@@ -264,7 +264,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       void exportText();
       setMenu(null);
     },
-    requestDelete: () => void requestDelete(),
+    requestDelete: () => void requestDelete().catch(() => undefined),
     setBgColor: (bg_color) => void setStyle({ bg_color }, 'bgColor'),
     setFontSize: (font_size) => void setStyle({ font_size }, 'fontSize'),
     setFontColor: (font_color) => void setStyle({ font_color }, 'fontColor'),

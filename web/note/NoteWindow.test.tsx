@@ -1,0 +1,399 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installMemoryStorage } from '../test-support/memoryStorage';
+import { loadPage, type Page } from '../test-support/page';
+import { monitorOf, SqliteBridge } from '../test-support/sqliteBridge';
+
+const NOTE = 7;
+let bridge: SqliteBridge;
+let page: Page;
+
+beforeEach(async () => {
+  installMemoryStorage();
+  vi.spyOn(console, 'log').mockImplementation(() => undefined);
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+  vi.setSystemTime(1_700_000_000_000);
+  bridge = new SqliteBridge({ monitor: monitorOf(1920, 1080, 1.5) });
+  bridge.on('close_note_window', () => null).on('hide_note_window', () => null).on('create_note_window', () => null);
+  page = await loadPage(bridge, `note-${NOTE}`);
+  await page.db.setupSchema();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  bridge.dispose();
+});
+
+/** Lets timers run for `ms` and every command and event they started finish. */
+async function pass(ms = 0): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+    await bridge.settle();
+    await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
+function row(id = NOTE): Record<string, unknown> | undefined {
+  const db = bridge.open();
+  try {
+    return db.prepare('SELECT * FROM notes WHERE id = ?').get(id) as Record<string, unknown> | undefined;
+  } finally {
+    db.close();
+  }
+}
+
+function insert(values: Record<string, unknown>): void {
+  const db = bridge.open();
+  const keys = Object.keys(values);
+  db.prepare(`INSERT INTO notes (${keys.join(', ')}) VALUES (${keys.map(() => '?').join(', ')})`).run(...Object.values(values));
+  db.close();
+}
+
+function commands(cmd: string) {
+  return bridge.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+}
+
+function contentWrites(): unknown[] {
+  return commands('plugin:sql|execute')
+    .filter((a) => /^UPDATE notes SET content = \?/.test(String(a.query)))
+    .map((a) => (a.values as unknown[])[0]);
+}
+
+async function mount(noteId: number | null = NOTE) {
+  const { NoteWindow } = await import('./NoteWindow');
+  const view = render(<NoteWindow noteId={noteId} />);
+  await pass();
+  return view;
+}
+
+/** Another page of the same program, for broadcasts from elsewhere. */
+async function otherPage() {
+  const channel = bridge.page('main');
+  return {
+    emit: (event: string, payload: unknown) => channel.invoke('plugin:event|emit', { event, payload }),
+    emitTo: (target: string, event: string, payload: unknown) =>
+      channel.invoke('plugin:event|emit_to', { target, event, payload }),
+  };
+}
+
+const settings = () => page.settings.useSettingsStore.getState();
+
+describe('start', () => {
+  it('inserts a missing note, shows it, lists it as open and titles the window', async () => {
+    const view = await mount();
+    expect(row()).toMatchObject({ content: '', is_delete: 0 });
+    expect(view.container.querySelector('.note-card')).not.toBeNull();
+    expect(settings().settings.openNoteIds).toEqual([NOTE]);
+    expect(commands('plugin:window|set_title').at(-1)).toMatchObject({ label: `note-${NOTE}`, value: '便签' });
+  });
+
+  it('an invalid id closes the window and inserts nothing', async () => {
+    await mount(null);
+    expect(console.error).toHaveBeenCalledWith('无效的便签 ID，关闭窗口');
+    expect(commands('plugin:window|close')).toHaveLength(1);
+    expect(row()).toBeUndefined();
+    expect(settings().settings.openNoteIds).toEqual([]);
+  });
+
+  it('a note in the trash keeps the loading view', async () => {
+    insert({ id: NOTE, content: 'gone', is_delete: 1, create_time: 1, update_time: 1 });
+    const view = await mount();
+    expect(view.container.textContent).toBe('加载中…');
+  });
+});
+
+describe('typing', () => {
+  it('"abc" typed quickly is one write; the indicator goes saving, saved, away; the title follows', async () => {
+    const view = await mount();
+    const area = view.container.querySelector('textarea')!;
+    for (const value of ['a', 'ab', 'abc']) {
+      fireEvent.input(area, { target: { value } });
+      await pass(50);
+    }
+    expect(view.container.querySelector('.save-indicator.saving')).not.toBeNull();
+    expect(contentWrites()).toEqual([]);
+    await pass(300);
+    expect(contentWrites()).toEqual(['abc']);
+    expect(row()?.content).toBe('abc');
+    expect(view.container.querySelector('.save-indicator.saved')).not.toBeNull();
+    expect(commands('plugin:window|set_title').at(-1)?.value).toBe('abc - 便签');
+    await pass(2000);
+    expect(view.container.querySelector('.save-indicator')).toBeNull();
+  });
+
+  it('text typed while a save is in flight stays on screen and is saved after it', async () => {
+    const view = await mount();
+    const area = view.container.querySelector('textarea')!;
+    fireEvent.input(area, { target: { value: 'one' } });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(300); // the save of "one" starts
+    });
+    fireEvent.input(area, { target: { value: 'one two' } });
+    await pass();
+    expect(area.value).toBe('one two');
+    await pass(300);
+    expect(row()?.content).toBe('one two');
+    expect(area.value).toBe('one two');
+  });
+});
+
+describe('geometry', () => {
+  it('a move and a resize within 500 ms are both written in logical pixels', async () => {
+    await mount();
+    const host = await otherPage();
+    await host.emitTo(`note-${NOTE}`, 'window-moved', { x: 300, y: 150 });
+    await pass(200);
+    await host.emitTo(`note-${NOTE}`, 'window-resized', { width: 450, height: 390 });
+    await pass(499);
+    expect(row()).toMatchObject({ pos_x: 200, pos_y: 100 });
+    await pass(1);
+    expect(row()).toMatchObject({ width: 300, height: 260 });
+  });
+});
+
+describe('closing writes what is waiting', () => {
+  it.each([
+    ['Escape with minimise-to-tray off', false],
+    ['Escape with minimise-to-tray on', true],
+  ])('%s', async (_name, minimizeToTray) => {
+    settings().updateSettings({ minimizeToTray });
+    const view = await mount();
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'last words' } });
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await pass();
+    if (minimizeToTray) {
+      expect(commands('hide_note_window')).toEqual([{ noteId: NOTE }]);
+      expect(settings().settings.openNoteIds).toEqual([NOTE]);
+      await pass(300);
+    } else {
+      expect(commands('close_note_window')).toEqual([{ noteId: NOTE }]);
+      expect(settings().settings.openNoteIds).toEqual([]);
+    }
+    expect(row()?.content).toBe('last words');
+  });
+
+  it('"note-deleted" from elsewhere writes the typed text, then closes the window', async () => {
+    const view = await mount();
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'typed' } });
+    await (await otherPage()).emit('note-deleted', { id: NOTE });
+    await pass();
+    expect(row()?.content).toBe('typed');
+    expect(commands('plugin:window|close')).toHaveLength(1);
+  });
+
+  it('"note-deleted" for another note is ignored', async () => {
+    await mount();
+    await (await otherPage()).emit('note-deleted', { id: NOTE + 1 });
+    await pass();
+    expect(commands('plugin:window|close')).toHaveLength(0);
+  });
+
+  it('the host hook before a close writes the waiting saves', async () => {
+    const view = await mount();
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'quit now' } });
+    const host = await otherPage();
+    await host.emitTo(`note-${NOTE}`, 'window-moved', { x: 30, y: 60 });
+    await pass();
+    await act(async () => {
+      const hook = globalThis.__VARU_BEFORE_CLOSE__;
+      expect(hook).toBeTypeOf('function');
+      await hook!();
+    });
+    expect(row()).toMatchObject({ content: 'quit now', pos_x: 20, pos_y: 40 });
+  });
+});
+
+describe('patches from elsewhere', () => {
+  it('reach the display and the store record, and a pin sets always-on-top', async () => {
+    const view = await mount();
+    const host = await otherPage();
+    await host.emit('note-updated', { id: NOTE, patch: { bg_color: '#93c5fd', is_top: 1, update_time: 5 } });
+    await pass();
+    expect(page.notes.useNoteStore.getState().notes.find((n) => n.id === NOTE)?.bg_color).toBe('#93c5fd');
+    expect(commands('plugin:window|set_always_on_top').at(-1)).toMatchObject({ value: true });
+    // an own save afterwards does not bring the older colour back
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'x' } });
+    await pass(300);
+    const card = view.container.querySelector<HTMLElement>('.note-card')!;
+    expect(card.style.background).toContain('147');
+  });
+
+  it('never replace text that is still waiting to be saved', async () => {
+    const view = await mount();
+    const area = view.container.querySelector('textarea')!;
+    fireEvent.input(area, { target: { value: 'mine' } });
+    await (await otherPage()).emit('note-updated', { id: NOTE, patch: { content: 'theirs', update_time: 5 } });
+    await pass();
+    expect(area.value).toBe('mine');
+    await pass(300);
+    expect(row()?.content).toBe('mine');
+  });
+});
+
+async function openMenu(view: ReturnType<typeof render>) {
+  fireEvent.contextMenu(view.container.querySelector('.note-card')!, { clientX: 10, clientY: 10 });
+  await pass();
+}
+
+function entry(view: ReturnType<typeof render>, text: string): HTMLElement {
+  const found = [...view.container.querySelectorAll<HTMLElement>('.context-menu-item')].find((el) =>
+    el.textContent?.startsWith(text),
+  );
+  if (!found) throw new Error(`no entry ${text}`);
+  return found;
+}
+
+describe('menu', () => {
+  it('a switch within 300 ms of typing turns the typed lines into items, and the waiting save writes nothing back', async () => {
+    const view = await mount();
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'a\n\n  b ' } });
+    await pass(100);
+    await openMenu(view);
+    fireEvent.click(entry(view, '切换为Todo模式'));
+    await pass(1000);
+    expect(row()).toMatchObject({ mode: 'todo', content: '[{"text":"a","done":false},{"text":"b","done":false}]' });
+    expect([...view.container.querySelectorAll<HTMLInputElement>('.todo-item-text')].map((i) => i.value)).toEqual(['a', 'b']);
+    expect(contentWrites()).toEqual([]);
+  });
+
+  it('delete arms on the first click, disarms after 2000 ms, and trashes on two clicks', async () => {
+    const view = await mount();
+    await openMenu(view);
+    fireEvent.click(entry(view, '删除便签'));
+    await pass();
+    expect(entry(view, '再点一次确认删除')).toBeTruthy();
+    await pass(1999);
+    expect(entry(view, '再点一次确认删除')).toBeTruthy();
+    await pass(1);
+    fireEvent.click(entry(view, '删除便签'));
+    await pass(500);
+    fireEvent.click(entry(view, '再点一次确认删除'));
+    await pass();
+    expect(row()?.is_delete).toBe(1);
+    expect(commands('close_note_window')).toEqual([{ noteId: NOTE }]);
+  });
+
+  it('a click outside closes the menu and disarms delete; a click inside keeps it', async () => {
+    const view = await mount();
+    await openMenu(view);
+    fireEvent.click(entry(view, '删除便签'));
+    fireEvent.click(view.container.querySelector('.context-menu')!);
+    await pass();
+    expect(entry(view, '再点一次确认删除')).toBeTruthy();
+    fireEvent.click(view.container.querySelector('textarea')!);
+    await pass();
+    expect(view.container.querySelector('.context-menu')).toBeNull();
+    await openMenu(view);
+    expect(entry(view, '删除便签')).toBeTruthy();
+  });
+
+  it('a picker writes its column and closes; the card takes the colour with the opacity', async () => {
+    settings().updateSettings({ noteOpacity: 0.5 });
+    const view = await mount();
+    await openMenu(view);
+    fireEvent.click(entry(view, '背景颜色'));
+    await pass();
+    expect(view.container.querySelector('.context-menu')).toBeNull();
+    fireEvent.click(view.container.querySelectorAll('.color-dot')[2]);
+    await pass();
+    expect(row()?.bg_color).toBe('#86efac');
+    expect(view.container.querySelector('.color-picker-panel')).toBeNull();
+    expect(view.container.querySelector<HTMLElement>('.note-card')!.style.background).toMatch(/rgba\(134, ?239, ?172, ?0\.5\)/);
+  });
+
+  it('the font-size entry shows the size', async () => {
+    const view = await mount();
+    await openMenu(view);
+    expect(entry(view, '字体大小').textContent).toBe('字体大小：14px');
+  });
+});
+
+describe('keys', () => {
+  it('Ctrl+Shift+P pins and sets always-on-top, twice undoes it; Ctrl+Shift+L locks the drag region away', async () => {
+    const view = await mount();
+    fireEvent.keyDown(window, { key: 'P', ctrlKey: true, shiftKey: true });
+    await pass();
+    expect(row()?.is_top).toBe(1);
+    expect(commands('plugin:window|set_always_on_top').at(-1)).toMatchObject({ value: true });
+    fireEvent.keyDown(window, { key: 'p', ctrlKey: true, shiftKey: true });
+    await pass();
+    expect(row()?.is_top).toBe(0);
+    expect(commands('plugin:window|set_always_on_top').at(-1)).toMatchObject({ value: false });
+
+    const bar = view.container.querySelector('.note-titlebar')!;
+    expect(bar.hasAttribute('data-drag-region')).toBe(true);
+    fireEvent.keyDown(window, { key: 'L', ctrlKey: true, shiftKey: true });
+    await pass();
+    expect(row()?.is_locked).toBe(1);
+    expect(bar.hasAttribute('data-drag-region')).toBe(false);
+    expect(view.container.querySelector('.note-title')!.hasAttribute('data-drag-region')).toBe(false);
+  });
+});
+
+describe('checklist and celebration', () => {
+  const frames: FrameRequestCallback[] = [];
+  beforeEach(() => {
+    frames.length = 0;
+    vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
+    vi.stubGlobal('cancelAnimationFrame', (handle: number) => {
+      frames[handle - 1] = () => undefined;
+    });
+    const ctx = new Proxy({}, { get: () => () => undefined });
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  async function checklist(items: { text: string; done: boolean }[]) {
+    insert({ id: NOTE, content: JSON.stringify(items), mode: 'todo', create_time: 1, update_time: 1 });
+    return mount();
+  }
+
+  it('ticking the last open item shows all done and starts the pieces; unticking stops them', async () => {
+    const view = await checklist([{ text: 'milk', done: true }, { text: 'bread', done: false }]);
+    expect(view.container.querySelector('.todo-progress-text')!.textContent).toBe('1/2');
+    expect(frames).toHaveLength(0);
+    fireEvent.click(view.container.querySelectorAll('.todo-checkbox')[1]);
+    await pass();
+    expect(view.container.querySelector('.todo-progress-text')!.textContent).toBe('全部完成！');
+    expect(view.container.querySelector('.todo-progress-bar.all-done')).not.toBeNull();
+    expect(frames).toHaveLength(1);
+    fireEvent.click(view.container.querySelectorAll('.todo-checkbox')[1]);
+    await pass(300);
+    expect(frames).toHaveLength(1);
+    expect(row()?.content).toBe('[{"text":"milk","done":true},{"text":"bread","done":false}]');
+  });
+
+  it('a list that opens complete celebrates; with celebrations off there is no canvas until they are switched on', async () => {
+    settings().updateSettings({ enableCelebration: false });
+    const view = await checklist([{ text: 'a', done: true }]);
+    expect(view.container.querySelector('canvas')).toBeNull();
+    await act(async () => settings().updateSettings({ enableCelebration: true }));
+    await pass();
+    expect(view.container.querySelector('canvas')).not.toBeNull();
+    expect(frames).toHaveLength(1);
+  });
+
+  it('adds trimmed text, ignores blank text, and focuses the field again 50 ms later', async () => {
+    const view = await checklist([]);
+    expect(view.container.querySelector('.todo-progress')).toBeNull();
+    const input = view.container.querySelector<HTMLInputElement>('.todo-add-input')!;
+    fireEvent.input(input, { target: { value: '   ' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await pass();
+    expect(view.container.querySelectorAll('.todo-item')).toHaveLength(0);
+    expect(input.value).toBe('   ');
+    fireEvent.input(input, { target: { value: '  eggs ' } });
+    fireEvent.click(view.container.querySelector('.todo-add-btn')!);
+    await pass();
+    expect(input.value).toBe('');
+    (document.activeElement as HTMLElement | null)?.blur();
+    await pass(50);
+    expect(document.activeElement).toBe(input);
+    await pass(300);
+    expect(row()?.content).toBe('[{"text":"eggs","done":false}]');
+  });
+});
