@@ -240,7 +240,7 @@ async function openMenu(view: ReturnType<typeof render>) {
 }
 
 function entry(view: ReturnType<typeof render>, text: string): HTMLElement {
-  const found = [...view.container.querySelectorAll<HTMLElement>('.context-menu-item')].find((el) =>
+  const found = [...(view.container as HTMLElement).querySelectorAll<HTMLElement>('.context-menu-item')].find((el) =>
     el.textContent?.startsWith(text),
   );
   if (!found) throw new Error(`no entry ${text}`);
