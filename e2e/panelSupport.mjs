@@ -157,3 +157,45 @@ export function rightClick(app, element) {
 export async function noteHandleCount(app) {
   return (await app.driver.getAllWindowHandles()).length - 1;
 }
+
+/** Opens one of the four tabs by its button (notes, settings, trash, about). */
+export async function openTab(app, index) {
+  const tabs = await app.driver.findElements(By.css('.tab-btn'));
+  await tabs[index].click();
+}
+
+/**
+ * Answers the host's GTK file chooser titled `title`: the save dialog gets the
+ * whole path typed into its name field, the open dialog into its location field.
+ */
+export async function answerFileDialog(app, title, path, { save }) {
+  const id = await until_(async () => {
+    const found = await app.x('search', '--onlyvisible', '--name', title).catch(() => '');
+    return found.trim().split('\n')[0] || null;
+  }, `the dialog "${title}"`);
+  await app.x('windowactivate', '--sync', id);
+  await sleep(400);
+  if (save) {
+    await app.x('key', '--clearmodifiers', 'ctrl+a');
+  } else {
+    await app.x('key', '--clearmodifiers', 'ctrl+l');
+  }
+  await sleep(300);
+  await app.x('type', '--delay', '15', path);
+  await sleep(300);
+  await app.x('key', 'Return');
+}
+
+/**
+ * Waits until the host showed a message box with this text: its log names
+ * every message; without that line, a second window titled with the product
+ * name (the message box) is taken as the sign.
+ */
+export async function waitForMessage(app, message) {
+  const before = Date.now();
+  return until_(async () => {
+    if (messageShown(app, message)) return true;
+    const boxes = (await app.windows()).filter((w) => w.title === 'Varu Notes' && w.mapped);
+    return boxes.length > 1 && !app.log().includes('message box:') && Date.now() - before > 200;
+  }, `the message "${message}"`);
+}
