@@ -8,6 +8,7 @@
 #include "local_origin.h"
 #include "log_sink.h"
 #include "main_loop.h"
+#include "page_hook.h"
 #include "start_script.h"
 
 namespace varu {
@@ -18,6 +19,7 @@ struct GtkWindowHost::Entry {
   GtkWidget* window = nullptr;  // owned by GTK once shown; null until created
   WebKitWebView* view = nullptr;
   bool minimized = false;
+  bool closing = false;  // its page's before-close hook is running
   int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
   GdkEvent* last_press = nullptr;  // the press that may start a window drag
   ~Entry() {
@@ -246,6 +248,41 @@ bool GtkWindowHost::set_content_size(const std::string& label, double w, double 
 
 bool GtkWindowHost::set_always_on_top(const std::string& label, bool on_top) {
   return request(label, [on_top](Entry& e) { gtk_window_set_keep_above(GTK_WINDOW(e.window), on_top); });
+}
+
+bool GtkWindowHost::close_after_page_hook(const std::string& label, std::chrono::milliseconds bound) {
+  auto entry = find(label);
+  if (!entry || !entry->window) return false;
+  if (entry->closing) return true;
+  entry->closing = true;
+  log(LogLevel::Debug, "varu::host::window", "window `" + label + "` closes after its page's before-close hook");
+  // The window may be destroyed meanwhile, and its label taken by a new one:
+  // only this very window is destroyed, and only while it exists.
+  std::weak_ptr<Entry> weak = entry;
+  call_before_close_hook(entry->view, bound, [weak] {
+    if (auto e = weak.lock(); e && e->window) gtk_widget_destroy(e->window);
+  });
+  return true;
+}
+
+void GtkWindowHost::run_page_hooks(const std::vector<std::string>& labels, std::chrono::milliseconds bound,
+                                   std::function<void()> done) {
+  struct Pending {
+    std::size_t left = 0;
+    std::function<void()> done;
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->done = std::move(done);
+  std::vector<WebKitWebView*> views;
+  for (const auto& label : labels) {
+    if (auto entry = find(label); entry && entry->view) views.push_back(entry->view);
+  }
+  pending->left = views.size() + 1;  // one more for this loop, so `done` cannot run inside it
+  const auto one_settled = [pending] {
+    if (--pending->left == 0 && pending->done) std::exchange(pending->done, nullptr)();
+  };
+  for (WebKitWebView* view : views) call_before_close_hook(view, bound, one_settled);
+  one_settled();
 }
 
 GtkWindow* GtkWindowHost::gtk_window(const std::string& label) {

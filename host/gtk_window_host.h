@@ -54,6 +54,7 @@ class GtkWindowHost final : public WindowHost {
   bool set_position(const std::string& label, double x, double y) override;
   bool set_content_size(const std::string& label, double w, double h) override;
   bool set_always_on_top(const std::string& label, bool on_top) override;
+  bool close_after_page_hook(const std::string& label, std::chrono::milliseconds bound) override;
 
   // Event-loop thread only.
   std::optional<std::string> build_now(const WindowSpec& spec);
@@ -67,6 +68,11 @@ class GtkWindowHost final : public WindowHost {
   void evaluate(const std::string& label, const std::string& script);
   // Hides every window without destroying any (the exit path).
   void hide_all();
+  // Calls the before-close hook of the pages of `labels` all at once; `done`
+  // runs on the event-loop thread once every one has settled, or when
+  // `bound` has passed. Labels without a window count as settled.
+  void run_page_hooks(const std::vector<std::string>& labels, std::chrono::milliseconds bound,
+                      std::function<void()> done);
 
  private:
   struct Entry;

@@ -1,6 +1,7 @@
 #pragma once
 // Windows that show pages, addressed by label. Every operation may be called
 // from any thread; the work itself happens on the event-loop thread.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ class WindowHost {
   virtual bool set_position(const std::string& label, double x, double y) = 0;  // logical
   virtual bool set_content_size(const std::string& label, double w, double h) = 0;  // logical
   virtual bool set_always_on_top(const std::string& label, bool on_top) = 0;
+
+  // Event-loop thread only. Calls the page's before-close hook, waits for it
+  // to settle for at most `bound` while the loop keeps serving the page, then
+  // destroys the window. Further calls while one is waiting change nothing.
+  // False when there is no such window.
+  virtual bool close_after_page_hook(const std::string& label, std::chrono::milliseconds bound) = 0;
 };
 
 }  // namespace varu

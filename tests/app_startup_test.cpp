@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -119,6 +120,19 @@ TEST_F(AppStartupTest, BlockedLogFolderEndsWith101) {
   EXPECT_EQ(*status, 101);
   EXPECT_NE(app->err().find("log"), std::string::npos) << app->err();
   EXPECT_FALSE(has_panel());
+}
+
+TEST_F(AppStartupTest, EndSignalsEndTheProcessAsThatSignalWould) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(number);
+    auto app = start();
+    ASSERT_TRUE(app->started());
+    ASSERT_TRUE(eventually([&] { return has_panel(); })) << app->err();
+    kill(app->pid(), number);  // the program alone, as a session manager does
+    const auto status = app->wait(10s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 128 + number) << app->err();
+  }
 }
 
 // A Wayland socket that never answers: a client that connects to it stays

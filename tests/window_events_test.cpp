@@ -63,8 +63,21 @@ TEST(HandleWindowEvent, AFailedHideStillKeepsThePanel) {
   EXPECT_TRUE(prevent);
 }
 
+TEST(HandleWindowEvent, ANoteWindowClosesAfterItsPageHook) {
+  // Any "note-" label, also one the broadcast would not read.
+  for (const char* label : {"note-7", "note--5", "note-x"}) {
+    FakeApp app;
+    app.windows.add_window(label);
+    bool prevent = false;
+    handle_window_event(app.context, {WindowEvent::Kind::CloseRequested, label, &prevent});
+    EXPECT_TRUE(prevent) << "the host closes it once the page has written";
+    EXPECT_EQ(app.windows.requests(), std::vector<std::string>{"close_after_page_hook 800ms " + std::string(label)});
+    EXPECT_TRUE(app.events.sent().empty()) << "nothing is broadcast before the window is gone";
+  }
+}
+
 TEST(HandleWindowEvent, OtherCloseRequestsAreLetThrough) {
-  for (const char* label : {"note-7", "Main", "main ", "other"}) {
+  for (const char* label : {"Note-7", "Main", "main ", "other"}) {
     FakeApp app;
     bool prevent = false;
     handle_window_event(app.context, {WindowEvent::Kind::CloseRequested, label, &prevent});

@@ -1,5 +1,6 @@
 #include "src/lib/run.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -106,8 +107,42 @@ struct Host {
   std::unique_ptr<TaskRuntime> tasks;
   std::unique_ptr<CommandRouter> router;
   AppContext app;
+  bool exiting = false;
   int exit_status = 0;
+  int exit_signal = 0;  // the signal that asked the process to end, if one did
 };
+
+// The one way out of the running program: every page is given the moment to
+// write what it still holds, then the event loop ends. The windows stay as
+// they are (none is destroyed), so no page hears of any window closing.
+// Later requests while one is under way change nothing.
+void begin_exit(Host& host, int status, int signal_number) {
+  if (host.exiting) return;
+  host.exiting = true;
+  host.exit_status = status;
+  host.exit_signal = signal_number;
+  host.windows->run_page_hooks(host.windows->labels(), kPageFlushBound, [] { quit_main_loop(); });
+}
+
+// The session's end (SIGTERM at logout), Ctrl+C in a terminal (SIGINT) and
+// a closed terminal (SIGHUP) take the same way out as the tray's quit.
+void handle_end_signals(Host& host) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct Request {
+      Host* host;
+      int number;
+    };
+    g_unix_signal_add_full(
+        G_PRIORITY_HIGH, number,
+        [](gpointer data) -> gboolean {
+          const auto* request = static_cast<Request*>(data);
+          begin_exit(*request->host, 128 + request->number, request->number);
+          return G_SOURCE_CONTINUE;
+        },
+        std::make_unique<Request>(Request{&host, number}).release(),
+        [](gpointer data) { std::unique_ptr<Request>(static_cast<Request*>(data)); });
+  }
+}
 
 void register_facilities(Host& host) {
   host.facilities.add({"sql",
@@ -238,8 +273,7 @@ void build_host(Host& host, int& argc, char**& argv) {
     return host.tray && host.tray->id() == id ? host.tray.get() : nullptr;
   };
   host.app.request_exit = [&host](int status) {
-    host.exit_status = status;
-    return post_to_main([] { quit_main_loop(); });
+    return post_to_main([&host, status] { begin_exit(host, status, 0); });
   };
   host.app.arguments = process_arguments;
 
@@ -288,6 +322,7 @@ void run(int argc, char** argv) {
 
   build_host(host, argc, argv);
 
+  handle_end_signals(host);
   post_to_main([&host] { on_ready(host); });
   run_main_loop();
 
@@ -295,6 +330,13 @@ void run(int argc, char** argv) {
   // then every window is hidden, none destroyed, so no page hears of it.
   host.facilities.exit_all();
   host.windows->hide_all();
+  if (host.exit_signal) {
+    // Ended by a signal: the parent sees the process end by that signal, as
+    // it would without the handler, now with the pages' edits written.
+    std::fflush(nullptr);
+    std::signal(host.exit_signal, SIG_DFL);
+    std::raise(host.exit_signal);
+  }
   end_process(host.exit_status);
 }
 

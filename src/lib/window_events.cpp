@@ -28,6 +28,11 @@ void handle_window_event(AppContext& app, const WindowEvent& event) {
       if (event.label == "main") {
         if (event.prevent_close) *event.prevent_close = true;
         app.windows->hide("main");
+      } else if (event.label.starts_with("note-") && event.prevent_close) {
+        // The window closes once its page has written its waiting edits (or
+        // the bound has passed); a second request meanwhile changes nothing.
+        *event.prevent_close = true;
+        app.windows->close_after_page_hook(event.label, kPageFlushBound);
       }
       break;
     case WindowEvent::Kind::Destroyed:

@@ -77,6 +77,10 @@ class RecordingWindowHost : public WindowHost {
                    [&](Window& w) { w.spec.always_on_top = on_top; });
   }
 
+  bool close_after_page_hook(const std::string& label, std::chrono::milliseconds bound) override {
+    return request("close_after_page_hook " + std::to_string(bound.count()) + "ms", label, {});
+  }
+
   // Test set-up: a window that exists without a build in the log.
   void add_window(const std::string& label, bool visible = true) {
     std::lock_guard lock(mutex_);
