@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/glib_ptr.h"
+#include "host/log_sink.h"
 #include "host/main_loop.h"
 
 namespace varu {
@@ -84,6 +85,9 @@ void GtkDialogs::show_message(const std::string& text, std::function<void()> clo
     g_critical("message box requested off the event-loop thread");
     return;
   }
+  // The user's own interface text, so a reader of the log (or a test) can
+  // tell which message was shown.
+  log(LogLevel::Debug, "varu::host::dialog", "message box: " + text);
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), product_name_.c_str());

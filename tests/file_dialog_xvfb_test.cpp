@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "host/gtk_dialogs.h"
+#include "host/log_sink.h"
 #include "host/main_loop.h"
 #include "src/lib/commands.h"
 #include "tests/desktop_entry_launch.h"
@@ -135,9 +138,20 @@ TEST(FileDialogXvfb, MessageBoxIsTitledWithTheProductNameAndReportsItsClosing) {
   if (!g_getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   mark_main_thread();
+  char folder[] = "/tmp/varu-log-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  LogSink sink;
+  ASSERT_FALSE(LogSink::open(sink, LogSinkSettings{folder, "Varu Notes.log", 40000, false}));
+  set_global_log(&sink);
   GtkDialogs dialogs("Varu Notes");
   int closed = 0;
   dialogs.show_message("数据库无法打开", [&] { ++closed; });
+  set_global_log(nullptr);
+  // One debug line names the text shown.
+  std::ifstream in(sink.path());
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("][varu::host::dialog][DEBUG] message box: 数据库无法打开\n"), std::string::npos) << log;
+  std::filesystem::remove_all(folder);
 
   GtkWindow* box = nullptr;
   ASSERT_TRUE(iterate_until([&] {
