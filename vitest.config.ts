@@ -5,5 +5,7 @@ export default defineConfig({
   test: {
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
     environment: 'node',
+    // Page tests run real SQLite and a DOM; a loaded 2-core machine needs headroom.
+    testTimeout: 20000,
   },
 });
