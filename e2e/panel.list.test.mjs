@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import {
-  $, $$, By, answerConfirm, click, homeWithNotes, noteHandleCount, rightClick, storedSettings, text, texts, until_,
+  $, $$, By, answerConfirm, click, homeWithNotes, noteHandleCount, pointerClick, rightClick, storedSettings, text, texts, until_,
   waitForPanel,
 } from './panelSupport.mjs';
 
@@ -112,6 +112,25 @@ describe('the notes tab', () => {
       const stats = `${await text('zh-CN', 'stats.total', { count: 2 })} · ${await text('zh-CN', 'stats.pinned', { count: 1 })}`;
       assert.deepEqual(await texts(app, '.tab-bar-stats'), [stats]);
       assert.equal((await $$(app, '.panel-context-menu')).length, 0);
+    });
+  });
+
+  test('the item menu\'s colour entry opens the colour panel, whose dot recolours the note', async () => {
+    await withApp({ home: homeWithNotes([{ content: 'paint me', bg_color: '#fef08a' }]) }, async (app) => {
+      await rightClick(app, await $(app, '.note-item-text'));
+      const entries = await until_(async () => {
+        const found = await app.driver.findElements(By.css('.panel-context-menu .context-menu-item'));
+        return found.length ? found : null;
+      }, 'the item menu');
+      await pointerClick(app, entries[1]);
+      const dots = await until_(async () => {
+        const found = await app.driver.findElements(By.css('.panel-color-picker .color-dot'));
+        return found.length === 8 ? found : null;
+      }, 'the colour panel');
+      assert.equal((await app.driver.findElements(By.css('.panel-context-menu'))).length, 0);
+      await pointerClick(app, dots[3]);
+      await until_(() => app.notes()[0].bg_color === '#93c5fd', 'the stored colour');
+      await until_(async () => (await app.driver.findElements(By.css('.panel-color-picker'))).length === 0, 'the panel closed');
     });
   });
 

@@ -143,7 +143,7 @@ export async function panelXWindow(app) {
 export async function pointerClick(app, element, button = 1) {
   const rect = await app.driver.executeScript('const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height]', element);
   const win = await panelXWindow(app);
-  const x = Math.round(win.x + rect[0] + Math.min(20, rect[2] / 2));
+  const x = Math.round(win.x + rect[0] + rect[2] / 2);
   const y = Math.round(win.y + rect[1] + rect[3] / 2);
   await app.x('mousemove', '--sync', x, y);
   await app.x('click', button);

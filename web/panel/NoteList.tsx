@@ -15,6 +15,20 @@ import { NEW_NOTE_REQUEST } from './useNewNote';
 // The batch colour panel is given a colour no dot has, so no dot is marked.
 const NO_CURRENT_COLOR = '#fff9c4';
 const MENU_WIDTH = 160;
+// Eight 28 px dots 10 px apart, 14 px padding and a 1 px border on each side.
+const COLOR_PANEL_WIDTH = 8 * 28 + 7 * 10 + 2 * 14 + 2;
+
+/**
+ * A menu entry's click stops here: the entry's state change re-renders the
+ * page before the event reaches the menu, which is gone by then, so the
+ * page's outside-click listener would otherwise see it.
+ */
+function entryClick(action: () => void) {
+  return (event: MouseEvent) => {
+    event.stopPropagation();
+    action();
+  };
+}
 
 interface Props {
   notes: NoteRecord[];
@@ -121,9 +135,10 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
     reload();
   };
 
+  // Below the button, at its left edge, moved left as far as the panel needs to stay inside the window.
   const openBatchColor = (event: MouseEvent) => {
     const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
-    setBatchColor({ x: rect.left, y: rect.bottom + 4 });
+    setBatchColor(clampMenuPosition(rect.left, rect.bottom + 4, COLOR_PANEL_WIDTH));
   };
 
   return (
@@ -192,20 +207,20 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
 
       {menu && (
         <ContextMenu x={menu.x} y={menu.y} className="panel-context-menu">
-          <div class="context-menu-item" onClick={() => void onMenuPin(menu.note).catch(logFailure('[pin]'))}>
+          <div class="context-menu-item" onClick={entryClick(() => void onMenuPin(menu.note).catch(logFailure('[pin]')))}>
             {menu.note.is_top !== 0 ? <PinOff size={14} style={{ marginRight: '6px' }} /> : <Pin size={14} style={{ marginRight: '6px' }} />}
             {t(menu.note.is_top !== 0 ? 'ctx.unpin' : 'ctx.pin')}
           </div>
           <div class="context-menu-item"
-            onClick={() => {
+            onClick={entryClick(() => {
               setColorPanel({ x: menu.x, y: menu.y, note: menu.note });
               setMenu(null);
-            }}>
+            })}>
             <Palette size={14} style={{ marginRight: '6px' }} />{t('list.changeColor')}
           </div>
           <div class="context-menu-divider" />
           <div class="context-menu-item" style={{ color: '#dc2626' }}
-            onClick={() => void onMenuDelete(menu.note).catch(logFailure('[deleteNote]'))}>
+            onClick={entryClick(() => void onMenuDelete(menu.note).catch(logFailure('[deleteNote]')))}>
             <Trash2 size={14} style={{ marginRight: '6px' }} />{t('ctx.deleteNote')}
           </div>
         </ContextMenu>
