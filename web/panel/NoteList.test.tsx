@@ -77,11 +77,22 @@ describe('the item menu', () => {
     const panel = q('.panel-color-picker');
     expect(panel).not.toBeNull();
     expect(panel!.style.left).toBe('30px');
+    expect(panel!.style.top).toBe('40px');
     expect(qa('.panel-color-picker .color-dot.active')).toHaveLength(1);
     fireEvent.click(qa('.panel-color-picker .color-dot')[1]);
     await settle();
     expect(dbRows().find((r) => r.id === 1)!.bg_color).toBe('#fda4af');
     expect(q('.panel-color-picker')).toBeNull();
+  });
+
+  it('keeps the colour panels inside a narrow window', async () => {
+    await mountList([note(1)]);
+    const width = window.innerWidth;
+    fireEvent.contextMenu(q('.note-item')!, { clientX: width - 170, clientY: 40 });
+    expect(q('.panel-context-menu')!.style.left).toBe(`${width - 170}px`);
+    fireEvent.click(qa('.panel-context-menu .context-menu-item')[1]);
+    await settle();
+    expect(q('.panel-color-picker')!.style.left).toBe(`${width - 324}px`);
   });
 
   it('closes on a click elsewhere on the page, not on a click inside it', async () => {

@@ -213,7 +213,7 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
           </div>
           <div class="context-menu-item"
             onClick={entryClick(() => {
-              setColorPanel({ x: menu.x, y: menu.y, note: menu.note });
+              setColorPanel({ ...clampMenuPosition(menu.x, menu.y, COLOR_PANEL_WIDTH), note: menu.note });
               setMenu(null);
             })}>
             <Palette size={14} style={{ marginRight: '6px' }} />{t('list.changeColor')}
