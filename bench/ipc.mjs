@@ -48,7 +48,24 @@ async function steadyPss(pid) {
   samples.sort((a, b) => a - b);
   return samples[4];
 }
+// Every process below `pid`, found while they are still its descendants.
+function descendants(pid) {
+  return tree(pid).slice(1);
+}
+
+function killAll(pids) {
+  for (const p of pids) {
+    try { process.kill(p, 'SIGKILL'); } catch { /* gone */ }
+  }
+}
+
 const app = await startApp();
+// The program's web and network processes outlive it for a while when it
+// ends, and they hold the driver's output pipe open: the script would wait
+// for them after its figures. So their ids are taken while they are still
+// the program's, the stop is bounded, and whatever is left is ended.
+let leftovers = [];
+let failed = false;
 try {
   const { driver } = app;
   const timing = await inPage(driver, `async (ipc) => {
@@ -94,6 +111,13 @@ try {
   const ten = await open(10);
   console.log(`memory (PSS, tree)  panel only ${base.toFixed(1)} MiB, 1 note window ${one.toFixed(1)} MiB, 10 note windows ${ten.toFixed(1)} MiB`);
   console.log(`each further note window  first ${(one - base).toFixed(2)} MiB, next nine ${((ten - one) / 9).toFixed(2)} MiB each   target < 2 MiB`);
+  leftovers = descendants(pid);
+} catch (error) {
+  failed = true;
+  console.error(error);
 } finally {
-  await app.stop();
+  leftovers.push(...descendants(process.pid));
+  await Promise.race([app.stop(), settle(15000)]);
+  killAll([...leftovers, ...descendants(process.pid)]);
 }
+process.exit(failed ? 1 : 0);

@@ -10,7 +10,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from measure import median, pss_kib, start_until, stop  # noqa: E402
 
-BUILD = os.path.join(os.path.dirname(__file__), "..", "build")
+BUILD = os.environ.get("VARU_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "build"))
 RUNS = int(os.environ.get("RUNS", "7"))
 
 
