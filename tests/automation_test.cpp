@@ -128,6 +128,35 @@ TEST_F(AutomationTest, EndSignalsLetThePageWriteBeforeTheProcessEnds) {
   }
 }
 
+// The panel's confirmation questions are the page's own confirm(): a modal
+// OK / Cancel question that the driver can read and answer.
+TEST_F(AutomationTest, AConfirmQuestionIsAnsweredThroughTheDriver) {
+  auto session = start("run");
+  ASSERT_TRUE(session->ready()) << session->error();
+  struct Case {
+    const char* command;
+    bool answer;
+  };
+  for (const Case& c : {Case{"/alert/dismiss", false}, Case{"/alert/accept", true}}) {
+    SCOPED_TRACE(c.command);
+    const auto asked = session->execute(
+        "window.__answer = undefined; setTimeout(() => { window.__answer = confirm('删除这条便签？'); }, 0); return 1;");
+    ASSERT_EQ(asked.status, 200) << dump_json(asked.body);
+    testing::HttpReply text;
+    ASSERT_TRUE(eventually([&] { return (text = session->command("GET", "/alert/text")).status == 200; }, 10s))
+        << dump_json(text.body);
+    EXPECT_EQ(text.body["value"], "删除这条便签？");
+    const auto answered = session->command("POST", c.command);
+    ASSERT_EQ(answered.status, 200) << dump_json(answered.body);
+    testing::HttpReply result;
+    ASSERT_TRUE(eventually([&] {
+      result = session->execute("return window.__answer;");
+      return result.status == 200 && result.body["value"].is_boolean();
+    }, 10s)) << dump_json(result.body);
+    EXPECT_EQ(result.body["value"], c.answer);
+  }
+}
+
 TEST_F(AutomationTest, AHookThatNeverSettlesDoesNotKeepTheProcess) {
   auto session = start("run");
   ASSERT_TRUE(session->ready()) << session->error();
