@@ -41,7 +41,8 @@ interface NoteWindowProps {
 export function NoteWindow({ noteId: id }: NoteWindowProps) {
   const { t } = useTranslation();
   const settings = useSettingsStore((state) => state.settings);
-  const [note, setNote] = useState<NoteRecord | null>(null);
+  // A note the store already holds is drawn at once, without a loading frame.
+  const [note, setNote] = useState<NoteRecord | null>(() => (id === null ? null : storeRecord(id) ?? null));
   const [status, setStatus] = useState<SaveStatus>('idle');
   const [wordCount, setWordCount] = useState<WordCount>(NO_WORDS);
   const [menu, setMenu] = useState<MenuPosition | null>(null);
@@ -49,8 +50,9 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
   const [deleteArmed, setDeleteArmed] = useState(false);
   const textRef = useRef<HTMLTextAreaElement>(null);
   const disarmTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const deleteArmedRef = useRef(false);
   // The note as drawn, readable at once by handlers that run between renders.
-  const shown = useRef<NoteRecord | null>(null);
+  const shown = useRef<NoteRecord | null>(note);
 
   const show = (next: NoteRecord) => {
     shown.current = next;
@@ -129,6 +131,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
   const closeMenus = () => {
     setMenu(null);
     setPicker(null);
+    deleteArmedRef.current = false;
     setDeleteArmed(false);
   };
 
@@ -222,8 +225,6 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     }
     await invoke('close_note_window', { noteId: id });
   };
-  const deleteArmedRef = useRef(false);
-  deleteArmedRef.current = deleteArmed;
 
   const setStyle = async (patch: NotePatch, kind: PickerKind) => {
     if (id === null) return;
