@@ -2,11 +2,10 @@
 // server with a fresh home folder.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 
 #include "tests/support/child_process.h"
+#include "tests/support/page_hook_check.h"
 #include "tests/support/webdriver.h"
 #include "tests/support/xvfb_server.h"
 
@@ -51,50 +50,15 @@ class AutomationTest : public ::testing::Test {
   // Ends the program as the session's end does and waits for it to be gone.
   static bool end_program(WebDriverSession& session, int signal_number = SIGTERM) {
     kill(session.program_pid(), signal_number);
-    return eventually([&] { return kill(session.program_pid(), 0) != 0 || zombie(session.program_pid()); }, 10s);
+    return eventually([&] { return testing::has_ended(session.program_pid()); }, 10s);
   }
 
-  static bool zombie(pid_t pid) {
-    const std::string stat = testing::read_text("/proc/" + std::to_string(pid) + "/stat");
-    const auto close_paren = stat.rfind(')');
-    return close_paren != std::string::npos && stat.size() > close_paren + 2 && stat[close_paren + 2] == 'Z';
-  }
-
-  // The values of table hook_check in notes.db, in insertion order.
-  std::vector<std::string> hook_rows() {
-    std::vector<std::string> out;
-    sqlite3* db = nullptr;
-    const fs::path path = home / ".config/com.divaverir.varunotes/notes.db";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* statement = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT v FROM hook_check ORDER BY rowid", -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-          out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-      }
-      sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return out;
-  }
+  std::vector<std::string> hook_rows() { return testing::hook_rows(home); }
 
   fs::path home;
 };
 
-// Sets the current page's before-close hook: after `delay_ms` it writes
-// `value` into notes.db through the SQL bridge (or never settles when
-// `value` is empty).
-constexpr const char* kSetHook = R"JS(
-const [value, delayMs, done] = arguments;
-const ipc = window.__VARU_IPC__;
-window.__VARU_BEFORE_CLOSE__ = value === '' ? () => new Promise(() => {}) : async () => {
-  await new Promise((r) => setTimeout(r, delayMs));
-  const db = await ipc.invoke('plugin:sql|load', { db: 'sqlite:notes.db' });
-  await ipc.invoke('plugin:sql|execute', { db, query: 'INSERT INTO hook_check (v) VALUES ($1)', values: [value] });
-};
-ipc.invoke('plugin:sql|load', { db: 'sqlite:notes.db' })
-  .then((db) => ipc.invoke('plugin:sql|execute', { db, query: 'CREATE TABLE IF NOT EXISTS hook_check (v TEXT)', values: [] }))
-  .then(() => done('set'), (e) => done(String(e)));
-)JS";
+
 
 TEST_F(AutomationTest, LocalStorageWrittenInOneRunIsReadInTheNext) {
   {
@@ -120,7 +84,7 @@ TEST_F(AutomationTest, EndSignalsLetThePageWriteBeforeTheProcessEnds) {
     SCOPED_TRACE(value);
     auto session = start("run-" + std::to_string(number));
     ASSERT_TRUE(session->ready()) << session->error();
-    const auto set = session->execute_async(kSetHook, Json::array({value, 300}));
+    const auto set = session->execute_async(testing::kSetHook, Json::array({value, 300}));
     ASSERT_EQ(set.body["value"], "set") << dump_json(set.body);
     ASSERT_TRUE(end_program(*session, number)) << "still running";
     const auto rows = hook_rows();
@@ -160,10 +124,10 @@ TEST_F(AutomationTest, AConfirmQuestionIsAnsweredThroughTheDriver) {
 TEST_F(AutomationTest, AHookThatNeverSettlesDoesNotKeepTheProcess) {
   auto session = start("run");
   ASSERT_TRUE(session->ready()) << session->error();
-  const auto set = session->execute_async(kSetHook, Json::array({"", 0}));
+  const auto set = session->execute_async(testing::kSetHook, Json::array({"", 0}));
   ASSERT_EQ(set.body["value"], "set") << dump_json(set.body);
   kill(session->program_pid(), SIGTERM);
-  EXPECT_TRUE(eventually([&] { return kill(session->program_pid(), 0) != 0 || zombie(session->program_pid()); }, 5s));
+  EXPECT_TRUE(eventually([&] { return testing::has_ended(session->program_pid()); }, 5s));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/dbus_session.h"
+#include "tests/support/page_hook_check.h"
+#include "tests/support/webdriver.h"
 #include "tests/support/xvfb_server.h"
 
 // Xlib last: its macros (None, Bool, Status, ...) would clash with the headers above.
@@ -266,6 +268,51 @@ TEST_F(TrayAppTest, QuitMenuItemEndsTheProgramWithStatusZero) {
   const auto status = app_->wait(20s);
   ASSERT_TRUE(status) << "still running after \"退出\"\n" << app_->err();
   EXPECT_EQ(*status, 0) << app_->err();
+}
+
+// The quit item gives the pages their moment to write before the loop ends.
+TEST(TrayQuitWithPages, TheQuitItemWaitsForThePagesHook) {
+  static testing::XvfbServer server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  char pattern[] = "/tmp/varu-home-XXXXXX";
+  const fs::path home = mkdtemp(pattern);
+  {
+    testing::PrivateSessionBus bus;
+    FakeStatusNotifierWatcher watcher(bus.address());
+    auto client = testing::connect_to_bus(bus.address());
+    testing::WebDriverSession session(VARU_EXECUTABLE, {},
+                                      {{"HOME", home.string()},
+                                       {"DISPLAY", server.display()},
+                                       {"NO_AT_BRIDGE", "1"},
+                                       {"WAYLAND_DISPLAY", ""},
+                                       {"XDG_CONFIG_HOME", ""},
+                                       {"XDG_DATA_HOME", ""},
+                                       {"DBUS_SESSION_BUS_ADDRESS", bus.address()}},
+                                      home);
+    ASSERT_TRUE(session.ready()) << session.error();
+    const auto set = session.execute_async(testing::kSetHook, Json::array({"quit", 300}));
+    ASSERT_EQ(set.body["value"], "set") << dump_json(set.body);
+
+    iterate_until([&] { return !watcher.items().empty(); }, 30s);
+    ASSERT_FALSE(watcher.items().empty()) << "the item never registered";
+    const std::string service = watcher.items().front().service;
+    auto menu = get_property_iterating(client.get(), service, "/StatusNotifierItem", kItemInterface, "Menu");
+    ASSERT_TRUE(menu);
+    const std::string path = g_variant_get_string(menu.get(), nullptr);
+    std::vector<MenuEntry> entries;
+    iterate_until([&] {
+      if (auto layout = menu_layout(client.get(), service, path)) entries = *layout;
+      return entries.size() >= 3;
+    }, 20s);
+    ASSERT_EQ(entries.size(), 3u);
+    call_iterating(client.get(), service, path, kMenuInterface, "Event",
+                   g_variant_new("(isvu)", entries[2].id, "clicked", g_variant_new_int32(0), 0u));
+    EXPECT_TRUE(eventually([&] { return testing::has_ended(session.program_pid()); }, 10s))
+        << "still running after the quit item";
+    const auto rows = testing::hook_rows(home);
+    EXPECT_EQ(rows, std::vector<std::string>{"quit"}) << "the page's write was lost";
+  }
+  fs::remove_all(home);
 }
 
 }  // namespace

@@ -112,6 +112,14 @@ inline std::vector<pid_t> child_pids(pid_t parent) {
   return out;
 }
 
+// Whether the process has ended: gone, or a zombie its parent has not reaped yet.
+inline bool has_ended(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const auto close_paren = stat.rfind(')');
+  return close_paren == std::string::npos || (stat.size() > close_paren + 2 && stat[close_paren + 2] == 'Z');
+}
+
 class WebDriverSession {
  public:
   // Starts the driver with `env` laid over this process's environment (an
