@@ -9,6 +9,10 @@
 #include "tests/support/webdriver.h"
 #include "tests/support/xvfb_server.h"
 
+// Xlib last: its macros (None, Bool, Status, ...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace varu {
 namespace {
 
@@ -119,6 +123,76 @@ TEST_F(AutomationTest, AConfirmQuestionIsAnsweredThroughTheDriver) {
     }, 10s)) << dump_json(result.body);
     EXPECT_EQ(result.body["value"], c.answer);
   }
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The viewable top-level windows of the display that are `width` x `height`.
+std::vector<Window> viewable_windows_of_size(Display* display, int width, int height) {
+  std::vector<Window> found;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        attributes.width == width && attributes.height == height)
+      found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What a window manager sends when the user closes a window (Alt+F4).
+void send_delete_window(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+TEST_F(AutomationTest, AWindowManagerCloseOfANoteWindowWaitsForItsPage) {
+  auto session = start("run");
+  ASSERT_TRUE(session->ready()) << session->error();
+  const std::string panel = session->window_handles().at(0);
+  const auto created = session->execute_async(
+      "const done = arguments[0]; window.__VARU_IPC__.invoke('create_note_window', { noteId: 77, x: 40, y: 40, "
+      "w: 263, h: 217, bgColor: '#fef08a', isTop: false }).then(() => done('ok'), (e) => done(String(e)));");
+  ASSERT_EQ(created.body["value"], "ok") << dump_json(created.body);
+  std::string note;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& handle : session->window_handles()) {
+      if (handle != panel && session->switch_to(handle) &&
+          session->current_url().find("note.html?id=77") != std::string::npos)
+        note = handle;
+    }
+    return !note.empty();
+  }, 15s));
+  // The note page may set its own hook as it starts; this one replaces it.
+  testing::HttpReply set;
+  ASSERT_TRUE(eventually([&] {
+    set = session->execute_async(testing::kSetHook, Json::array({"window-manager close", 300}));
+    return set.body["value"] == "set";
+  }, 10s)) << dump_json(set.body);
+
+  const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display().c_str()), XCloseDisplay);
+  ASSERT_TRUE(x);
+  XSetErrorHandler(ignore_x_errors);
+  std::vector<Window> windows;
+  ASSERT_TRUE(eventually([&] { return (windows = viewable_windows_of_size(x.get(), 263, 217)).size() == 1; }));
+  send_delete_window(x.get(), windows[0]);
+
+  ASSERT_TRUE(eventually([&] { return viewable_windows_of_size(x.get(), 263, 217).empty(); }, 10s))
+      << "the note window stayed";
+  EXPECT_EQ(hook_rows(), std::vector<std::string>{"window-manager close"}) << "the page's write was lost";
+  const auto handles = session->window_handles();
+  EXPECT_EQ(std::find(handles.begin(), handles.end(), note), handles.end()) << "the window was only hidden";
 }
 
 TEST_F(AutomationTest, AHookThatNeverSettlesDoesNotKeepTheProcess) {
