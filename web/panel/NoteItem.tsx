@@ -1,12 +1,19 @@
 // One row of the notes list.
 import { Trash2 } from 'lucide-preact';
-import { useTranslation } from '../shared/i18n';
+import { memo } from 'preact/compat';
 import type { NoteRecord } from '../shared/types';
 import { localDate, rowPreview } from './listRules';
 import { SearchHighlight } from './SearchHighlight';
 
+export interface NoteItemLabels {
+  pinned: string;
+  todo: string;
+  delete: string;
+}
+
 interface Props {
   note: NoteRecord;
+  labels: NoteItemLabels;
   selected: boolean;
   search: string;
   placeholder: string;
@@ -16,8 +23,9 @@ interface Props {
   onDelete(note: NoteRecord): void;
 }
 
-export function NoteItem({ note, selected, search, placeholder, onToggle, onClick, onContextMenu, onDelete }: Props) {
-  const { t } = useTranslation();
+// Rows whose props are unchanged are not rendered again: a list of a thousand
+// notes re-sorted or re-filtered only renders the rows that changed.
+export const NoteItem = memo(function NoteItem({ note, labels, selected, search, placeholder, onToggle, onClick, onContextMenu, onDelete }: Props) {
   const hasText = String(note.content ?? '').trim() !== '';
   return (
     <div class={selected ? 'note-item selected' : 'note-item'} data-note-id={note.id}
@@ -33,11 +41,11 @@ export function NoteItem({ note, selected, search, placeholder, onToggle, onClic
         </div>
         <div class="note-item-meta">
           <span>{localDate(note.update_time)}</span>
-          {note.is_top !== 0 && <span>{t('list.pinned')}</span>}
-          {note.mode === 'todo' && <span>{t('list.todo')}</span>}
+          {note.is_top !== 0 && <span>{labels.pinned}</span>}
+          {note.mode === 'todo' && <span>{labels.todo}</span>}
         </div>
       </div>
-      <button type="button" class="note-item-del" title={t('list.delete')}
+      <button type="button" class="note-item-del" title={labels.delete}
         onClick={(event) => {
           event.stopPropagation();
           onDelete(note);
@@ -46,4 +54,4 @@ export function NoteItem({ note, selected, search, placeholder, onToggle, onClic
       </button>
     </div>
   );
-}
+});

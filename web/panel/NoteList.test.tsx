@@ -172,3 +172,17 @@ describe('rows and selection', () => {
     expect(q('.panel-color-picker')).not.toBeNull();
   });
 });
+
+describe('a long list', () => {
+  it('renders only the rows near the view, while select-all and the counts take every displayed note', async () => {
+    const many = Array.from({ length: 400 }, (_, i) => note(i + 1));
+    await mountList(many);
+    const rendered = qa('.note-item').length;
+    expect(rendered).toBeGreaterThan(0);
+    expect(rendered).toBeLessThan(100);
+    expect(qa('.note-items-space')).toHaveLength(1);
+    fireEvent.click(q('.batch-bar-empty button')!);
+    await settle();
+    expect(q('.batch-count')!.textContent).toBe(page.i18n.translate('list.selected', { count: 400 }));
+  });
+});

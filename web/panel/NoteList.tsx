@@ -1,14 +1,16 @@
 // The notes tab: every live note, filtered, sorted, with selection and batch
 // actions, a menu per row and the empty and loading states.
 import { LoaderCircle, Palette, Pin, PinOff, Plus, Search, SquareCheckBig, StickyNote, Trash2, X } from 'lucide-preact';
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ColorPickerPanel, ContextMenu, clampMenuPosition } from '../shared/ContextMenuShared';
 import { useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
 import type { NoteRecord } from '../shared/types';
 import { askConfirm } from './confirm';
-import { filterNotes, sortNotes, type SortDir, type SortKey } from './listRules';
+import { splitHighlight } from './highlight';
+import { filterNotes, rowPreview, sortNotes, type SortDir, type SortKey } from './listRules';
 import { NoteItem } from './NoteItem';
+import { useRowWindow } from './useRowWindow';
 import { closeNoteWindow } from './noteWindow';
 import { NEW_NOTE_REQUEST } from './useNewNote';
 
@@ -40,6 +42,16 @@ interface Props {
   onFocusNote(id: number): void;
 }
 
+/**
+ * The query a row marks with: the search when its preview holds a match, else
+ * nothing (which shows the same), so rows without marks keep their props
+ * from one keystroke to the next and are not rendered again.
+ */
+function marksIn(note: NoteRecord, search: string): string {
+  if (!search.trim()) return '';
+  return splitHighlight(rowPreview(note), search).some((piece) => piece.mark) ? search : '';
+}
+
 interface AtNote {
   x: number;
   y: number;
@@ -61,6 +73,9 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
   const [batchColor, setBatchColor] = useState<{ x: number; y: number } | null>(null);
 
   const displayed = useMemo(() => sortNotes(filterNotes(notes, search), sortKey, sortDir), [notes, search, sortKey, sortDir]);
+  const itemsRef = useRef<HTMLDivElement>(null);
+  const rowWindow = useRowWindow(displayed.length, itemsRef);
+  const labels = useMemo(() => ({ pinned: t('list.pinned'), todo: t('list.todo'), delete: t('list.delete') }), [t('list.pinned'), t('list.todo'), t('list.delete')]);
 
   // Menus and panels stop their own clicks; any other click closes the item menu and its colour panel.
   useEffect(() => {
@@ -72,25 +87,36 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
     return () => window.removeEventListener('click', onClick);
   }, []);
 
-  const toggle = (id: number) =>
-    setSelection((current) => (current.includes(id) ? current.filter((listed) => listed !== id) : [...current, id]));
+  const toggle = useCallback(
+    (id: number) => setSelection((current) => (current.includes(id) ? current.filter((listed) => listed !== id) : [...current, id])),
+    [],
+  );
 
-  const onRowClick = (note: NoteRecord) => {
-    if (selection.length > 0) toggle(note.id);
-    else onFocusNote(note.id);
-  };
+  // The rows get callbacks that never change (so unchanged rows skip rendering); they read the latest state here.
+  const latest = useRef({ selection, onFocusNote, deleteOne: (_note: NoteRecord) => Promise.resolve() });
 
-  const onRowMenu = (event: MouseEvent, note: NoteRecord) => {
+  const onRowClick = useCallback((note: NoteRecord) => {
+    if (latest.current.selection.length > 0) toggle(note.id);
+    else latest.current.onFocusNote(note.id);
+  }, [toggle]);
+
+  const onRowMenu = useCallback((event: MouseEvent, note: NoteRecord) => {
     event.preventDefault();
     const { x, y } = clampMenuPosition(event.clientX, event.clientY, MENU_WIDTH);
     setMenu({ x, y, note });
-  };
+  }, []);
+
+  const onRowDelete = useCallback((note: NoteRecord) => {
+    void latest.current.deleteOne(note).catch(logFailure('[deleteNote]'));
+  }, []);
 
   const deleteOne = async (note: NoteRecord) => {
     if (!askConfirm(t('list.deleteConfirm'))) return;
     await store().deleteNote(note.id);
     await closeNoteWindow(note.id);
   };
+
+  latest.current = { selection, onFocusNote, deleteOne };
 
   const onMenuPin = async (note: NoteRecord) => {
     await store().updateNote(note.id, { is_top: note.is_top === 0 ? 1 : 0 });
@@ -197,12 +223,14 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
         )
       )}
 
-      <div class="note-items-container">
-        {displayed.map((note) => (
-          <NoteItem key={note.id} note={note} selected={selection.includes(note.id)} search={search}
+      <div class="note-items-container" ref={itemsRef}>
+        {rowWindow.before > 0 && <div class="note-items-space" style={{ height: `${rowWindow.before}px` }} />}
+        {displayed.slice(rowWindow.start, rowWindow.end).map((note) => (
+          <NoteItem key={note.id} note={note} labels={labels} selected={selection.includes(note.id)} search={marksIn(note, search)}
             placeholder={placeholder} onToggle={toggle} onClick={onRowClick} onContextMenu={onRowMenu}
-            onDelete={(target) => void deleteOne(target).catch(logFailure('[deleteNote]'))} />
+            onDelete={onRowDelete} />
         ))}
+        {rowWindow.after > 0 && <div class="note-items-space" style={{ height: `${rowWindow.after}px` }} />}
       </div>
 
       {menu && (

@@ -37,6 +37,10 @@ describe('filterNotes', () => {
     expect(ids(query as string)).toEqual(expected);
   });
 
+  it('writes dates as the locale\'s own date text', () => {
+    for (const ms of [JAN_2024, MAR_2026, 0]) expect(localDate(ms)).toBe(new Date(ms).toLocaleDateString());
+  });
+
   it('finds notes by the local date of their creation or last change', () => {
     expect(localDate(MAR_2026)).toContain('2026');
     expect(ids('2026')).toEqual([2, 3]);

@@ -16,9 +16,22 @@ export const PANEL_TABS: readonly PanelTab[] = ['notes', 'settings', 'trash', 'a
 
 export const PREVIEW_LIMIT = 60;
 
+// toLocaleDateString builds its formatter anew on every call; a search runs it
+// twice per note and keystroke, so one formatter and the texts it made are kept.
+let dateFormat: Intl.DateTimeFormat | null = null;
+const dateTexts = new Map<number, string>();
+const DATE_TEXTS_KEPT = 20000;
+
 /** The date of a time stamp as the rows show it: the web view's locale, date only. */
 export function localDate(ms: number): string {
-  return new Date(ms).toLocaleDateString();
+  const known = dateTexts.get(ms);
+  if (known !== undefined) return known;
+  dateFormat ??= new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'numeric', day: 'numeric' });
+  const date = new Date(ms);
+  const text = Number.isNaN(date.getTime()) ? date.toLocaleDateString() : dateFormat.format(date);
+  if (dateTexts.size >= DATE_TEXTS_KEPT) dateTexts.clear();
+  dateTexts.set(ms, text);
+  return text;
 }
 
 /**
@@ -76,8 +89,14 @@ export function todoSummary(text: string, limit = PREVIEW_LIMIT): string {
   return summary.length > limit ? `${summary.slice(0, limit)}…` : summary;
 }
 
+const previews = new WeakMap<object, string>();
+
 /** The row's text line: checklist summary or plain preview (empty for a blank note). */
 export function rowPreview(note: Pick<NoteRecord, 'content' | 'mode'>): string {
+  const known = previews.get(note);
+  if (known !== undefined) return known;
   const content = String(note.content ?? '');
-  return note.mode === 'todo' ? todoSummary(content) : truncatePreview(content);
+  const preview = note.mode === 'todo' ? todoSummary(content) : truncatePreview(content);
+  previews.set(note, preview);
+  return preview;
 }

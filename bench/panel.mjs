@@ -1,0 +1,200 @@
+// The panel with 1000 notes beside the same program with an empty database:
+// start-up to the list's first render, search and sort latency, memory of
+// the process tree, and the reopening of 20 note windows at start.
+import { readFileSync } from 'node:fs';
+import { startApp, sleep } from '../e2e/support.mjs';
+import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
+
+const RUNS = Number(process.env.VARU_BENCH_RUNS ?? 3);
+
+// The empty start's fixed waits: ten 1 s rounds of the empty-list loop, and
+// three 500 ms retries inside each of the eleven loads that find no note.
+const EMPTY_FIXED_WAITS_MS = 10 * 1000 + 11 * 3 * 500;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
+};
+const fmt = (ms) => `${ms.toFixed(1)} ms`;
+
+function tree(pid) {
+  const pids = [pid];
+  for (let i = 0; i < pids.length; i++) {
+    try {
+      const kids = readFileSync(`/proc/${pids[i]}/task/${pids[i]}/children`, 'utf8').trim();
+      if (kids) pids.push(...kids.split(/\s+/).map(Number));
+    } catch { /* gone */ }
+  }
+  return pids;
+}
+
+function pssMiB(pid) {
+  let kib = 0;
+  for (const p of tree(pid)) {
+    try {
+      const m = /Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
+      if (m) kib += Number(m[1]);
+    } catch { /* gone */ }
+  }
+  return kib / 1024;
+}
+
+async function steadyPss(pid) {
+  await sleep(2000);
+  const samples = [];
+  for (let i = 0; i < 7; i++) {
+    samples.push(pssMiB(pid));
+    await sleep(300);
+  }
+  return median(samples);
+}
+
+/** When the program was executed, in epoch milliseconds (10 ms resolution). */
+function execTime(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const startTicks = Number(fields[19]);
+  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  return Date.now() - (uptime - startTicks / 100) * 1000;
+}
+
+/** Waits for a line in the program's standard error; answers when it was seen. */
+async function lineSeen(app, text, timeoutMs = 90000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (app.log().includes(text)) return Date.now();
+    await sleep(5);
+  }
+  throw new Error(`no line "${text}"`);
+}
+
+function thousandNotes() {
+  const words = ['milk', 'meeting', 'call', 'invoice', '买菜', '周报', 'dentist', 'book', 'train', 'gift'];
+  const now = Date.now();
+  return Array.from({ length: 1000 }, (_, i) => ({
+    content: `${words[i % words.length]} note ${i} ${'lorem ipsum '.repeat(i % 7)}`,
+    is_top: i % 50 === 0 ? 1 : 0,
+    mode: i % 9 === 0 ? 'todo' : 'normal',
+    create_time: now - i * 3_600_000,
+    update_time: now - i * 1_800_000,
+  })).map((note, i) => (note.mode === 'todo' ? { ...note, content: JSON.stringify([{ text: `item ${i}`, done: i % 2 === 0 }, { text: 'second', done: false }]) } : note));
+}
+
+async function startTo(notes, marker) {
+  const app = await startApp({ home: homeWithNotes(notes) });
+  const exec = execTime(app.pid);
+  const seen = await lineSeen(app, marker);
+  return { app, ms: seen - exec };
+}
+
+// Each step: change the control, let the page render, and stop the clock
+// once the frame that shows the change has been painted.
+const LATENCY = `
+  const [kind, values] = arguments;
+  const done = arguments[arguments.length - 1];
+  const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  (async () => {
+    const times = [];
+    for (const value of values) {
+      await painted();
+      const control = kind === 'search' ? document.querySelector('.search-box input') : document.querySelector('select.sort-select');
+      const t0 = performance.now();
+      control.value = value;
+      control.dispatchEvent(new Event(kind === 'search' ? 'input' : 'change', { bubbles: true }));
+      await painted();
+      times.push(performance.now() - t0);
+    }
+    return { times, rows: document.querySelectorAll('.note-item').length };
+  })().then(done, (e) => done({ error: String(e) }));`;
+
+async function main() {
+  const notes = thousandNotes();
+  const startEmpty = [];
+  const startFull = [];
+  let emptyPss = 0;
+  let fullPss = 0;
+  let search = [];
+  let sort = [];
+
+  for (let run = 0; run < RUNS; run++) {
+    const empty = await startTo([], '[App] render: notes=0, loading=false');
+    startEmpty.push(empty.ms - EMPTY_FIXED_WAITS_MS);
+    if (run === 0) emptyPss = await steadyPss(empty.app.pid);
+    await empty.app.stop();
+
+    const full = await startTo(notes, '[App] render: notes=1000, loading=false');
+    startFull.push(full.ms);
+    if (run === 0) {
+      await waitForPanel(full.app);
+      fullPss = await steadyPss(full.app.pid);
+      const queries = ['m', 'mi', 'mil', 'milk', 'milk ', 'milk n', 'milk no', 'milk not', 'milk note', 'milk note 1',
+        '', 'c', 'ca', 'cal', 'call', '', '买', '买菜', '', 'zz', '', 'note', 'note 9', ''];
+      const s = await full.app.driver.executeAsyncScript(LATENCY, 'search', [...queries, ...queries]);
+      if (s.error) throw new Error(s.error);
+      search = s.times;
+      const keys = ['content', 'create_time', 'update_time'];
+      const o = await full.app.driver.executeAsyncScript(LATENCY, 'sort', Array.from({ length: 24 }, (_, i) => keys[i % 3]));
+      if (o.error) throw new Error(o.error);
+      sort = o.times;
+    }
+    await full.app.stop();
+  }
+
+  // Reopening: 20 notes listed as open, then a start that brings their windows back.
+  const twenty = Array.from({ length: 20 }, (_, i) => ({ content: `reopened ${i + 1}`, pos_x: 30 + i * 20, pos_y: 30 + i * 15 }));
+  const home = homeWithNotes(twenty);
+  let app = await startApp({ home });
+  await waitForPanel(app);
+  await app.driver.executeScript(`localStorage.setItem('varu-notes-settings', JSON.stringify({ openNoteIds: ${JSON.stringify(twenty.map((_, i) => i + 1))} }))`);
+  await app.stop({ keepHome: true });
+  const reopenMapped = [];
+  const reopen = [];
+  for (let run = 0; run < RUNS; run++) {
+    app = await startApp({ home });
+    const exec = execTime(app.pid);
+    // First the X windows alone (asking the window manager, not the pages)...
+    for (;;) {
+      const mapped = (await app.windows()).filter((w) => w.mapped && w.title !== 'Varu Notes');
+      if (mapped.length >= 20) break;
+      await sleep(20);
+    }
+    reopenMapped.push(Date.now() - exec);
+    // ...then each page, until every one shows its note's text.
+    const shown = new Set();
+    while (shown.size < 20) {
+      for (const handle of await app.driver.getAllWindowHandles()) {
+        if (shown.has(handle)) continue;
+        try {
+          await app.driver.switchTo().window(handle);
+          const value = await app.driver.executeScript(`const t = document.querySelector('.note-card textarea.note-body'); return t ? t.value : null`);
+          if (value && value.startsWith('reopened')) shown.add(handle);
+        } catch { /* not ready */ }
+      }
+      if (shown.size < 20) await sleep(20);
+    }
+    reopen.push(Date.now() - exec);
+    await app.stop({ keepHome: run < RUNS - 1 });
+  }
+
+  const emptyMs = median(startEmpty);
+  const fullMs = median(startFull);
+  console.log(`start to the list's first render, ${RUNS} runs each (medians):`);
+  console.log(`  empty database, less its ${EMPTY_FIXED_WAITS_MS} ms of fixed waits: ${fmt(emptyMs)}  [${startEmpty.map(fmt).join(', ')}]`);
+  console.log(`  1000 notes:                                              ${fmt(fullMs)}  [${startFull.map(fmt).join(', ')}]`);
+  console.log(`  ratio 1000 notes / empty: ${(fullMs / emptyMs).toFixed(2)} (target at most 1.3)`);
+  console.log(`search keystroke to the painted list (1000 notes, ${search.length} keys): median ${fmt(median(search))}, p90 ${fmt(quantile(search, 0.9))}, max ${fmt(Math.max(...search))} (target median under 33 ms)`);
+  console.log(`sort change to the painted list (${sort.length} changes): median ${fmt(median(sort))}, p90 ${fmt(quantile(sort, 0.9))}, max ${fmt(Math.max(...sort))} (target median under 33 ms)`);
+  console.log(`memory (PSS of the process tree): empty panel ${emptyPss.toFixed(1)} MiB, 1000-note list ${fullPss.toFixed(1)} MiB, difference ${(fullPss - emptyPss).toFixed(1)} MiB (target under 25 MiB)`);
+  console.log(`reopening 20 note windows: exec to 20 windows mapped, median ${fmt(median(reopenMapped))}  [${reopenMapped.map(fmt).join(', ')}]`);
+  console.log(`  exec to all 20 showing their notes (checked page by page through the driver), median ${fmt(median(reopen))}  [${reopen.map(fmt).join(', ')}] (target under 2000 ms)`);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
