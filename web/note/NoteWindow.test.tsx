@@ -336,13 +336,15 @@ describe('keys', () => {
 
 describe('checklist and celebration', () => {
   const frames: FrameRequestCallback[] = [];
+  const cancelled: number[] = [];
+  const drawn: string[] = [];
   beforeEach(() => {
     frames.length = 0;
+    cancelled.length = 0;
+    drawn.length = 0;
     vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
-    vi.stubGlobal('cancelAnimationFrame', (handle: number) => {
-      frames[handle - 1] = () => undefined;
-    });
-    const ctx = new Proxy({}, { get: () => () => undefined });
+    vi.stubGlobal('cancelAnimationFrame', (handle: number) => cancelled.push(handle));
+    const ctx = new Proxy({}, { get: (_t, name) => () => drawn.push(String(name)) });
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
   });
   afterEach(() => vi.unstubAllGlobals());
@@ -361,9 +363,17 @@ describe('checklist and celebration', () => {
     expect(view.container.querySelector('.todo-progress-text')!.textContent).toBe('全部完成！');
     expect(view.container.querySelector('.todo-progress-bar.all-done')).not.toBeNull();
     expect(frames).toHaveLength(1);
+    // a frame draws the pieces and asks for the next one
+    frames[0](0);
+    const pieces = drawn.filter((call) => call === 'fillRect').length;
+    expect(pieces).toBeGreaterThanOrEqual(60);
+    expect(pieces).toBeLessThanOrEqual(99);
+    expect(frames).toHaveLength(2);
     fireEvent.click(view.container.querySelectorAll('.todo-checkbox')[1]);
     await pass(300);
-    expect(frames).toHaveLength(1);
+    expect(cancelled).toEqual([2]);
+    expect(drawn.at(-1)).toBe('clearRect');
+    expect(frames).toHaveLength(2);
     expect(row()?.content).toBe('[{"text":"milk","done":true},{"text":"bread","done":false}]');
   });
 
