@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 import { startApp } from './support.mjs';
-import { clickAt, eventually, focus, noteRow, noteXWindow, openNote, pageSettings, setSettings, sleep } from './noteSupport.mjs';
+import { clickAt, clickElement, eventually, focus, noteRow, noteXWindow, openNote, pageSettings, setSettings, sleep } from './noteSupport.mjs';
 
 let app;
 afterEach(async () => {
@@ -119,6 +119,16 @@ describe('the note window', () => {
     assert.equal(noteRow(app, 6).content, 'gone at once');
     await app.switchToPanel();
     assert.ok(await eventually(async () => !(await pageSettings(app)).openNoteIds.includes(6)));
+  });
+
+  test('the new button asks for a new note, which opens in a window of its own', async () => {
+    app = await startApp();
+    const win = await openNote(app, { id: 1, content: 'asks for more' });
+    await clickElement(app, win, '.note-title .action-btn');
+    const added = await eventually(() => app.notes().find((row) => row.id !== 1), 8000);
+    assert.ok(added, 'a second row');
+    assert.ok(await eventually(async () => (await app.windows()).some((w) => w.id !== win.id && w.title === '便签'
+      && w.x === added.pos_x && w.y === added.pos_y), 8000), 'its window at the row\'s position');
   });
 
   test('"note-deleted" from another page closes the window', async () => {
