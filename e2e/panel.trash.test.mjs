@@ -117,9 +117,7 @@ describe('the trash tab', () => {
     await withApp({ home }, async (app) => {
       await openTrash(app);
       await until_(async () => (await $$(app, '.trash-item')).length === 3, 'three rows');
-      const boxes = await $$(app, '.trash-item .note-item-check');
-      await boxes[0].click();
-      await boxes[2].click();
+      for (const index of [0, 2]) await (await $$(app, '.trash-item .note-item-check'))[index].click();
       assert.deepEqual(await texts(app, '.batch-count'), [await zh('list.selected', { count: 2 })]);
       await click(app, '.batch-actions button');
       await answerConfirm(app, true, await zh('trash.batchRestoreConfirm', { count: 2 }));

@@ -107,7 +107,8 @@ export function SettingsPage() {
         </SettingsCard>
 
         <SettingsCard icon={<Moon size={ICON} />} title={t('settings.appearance')} desc={t('settings.appearanceDesc')}>
-          <SettingsToggle className="appearance-toggle" checked={effectiveDark}
+          {/* the card body's 12 px gap is the space below the switch */}
+          <SettingsToggle checked={effectiveDark}
             label={t(appearanceLabelKey(settings.darkMode, effectiveDark))}
             onChange={(next) => updateSettings({ darkMode: next })} />
           <div class="settings-control">
