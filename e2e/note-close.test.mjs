@@ -1,0 +1,76 @@
+// Text typed into a note and the window ended at once is in notes.db
+// afterwards, whichever way the window or the program ends: the window
+// manager's close, the tray's quit, the process asked to end.
+import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { afterEach, describe, test } from 'node:test';
+import dbus from 'dbus-next';
+import { startApp } from './support.mjs';
+import { startTrayBus } from './traySupport.mjs';
+import { clickAt, eventually, focus, noteRow, openNote } from './noteSupport.mjs';
+
+let app;
+let tray;
+afterEach(async () => {
+  await app?.stop();
+  tray?.stop();
+  app = undefined;
+  tray = undefined;
+});
+
+/** Types into the note, and moves it, and gives no save time to run. */
+async function typeAndMove(win, text) {
+  await focus(app, win);
+  await clickAt(app, win.x + 100, win.y + 120);
+  await app.x('type', '--delay', '20', text);
+  await app.x('windowmove', win.id, 300, 260);
+}
+
+describe('no edit is lost when a note window ends', () => {
+  test('a window-manager close', async () => {
+    app = await startApp();
+    const win = await openNote(app, { id: 1, content: '' });
+    await typeAndMove(win, 'closed by the wm');
+    await app.xrun('wmctrl', ['-i', '-c', win.id]);
+    assert.ok(await eventually(async () => !(await app.windows()).some((w) => w.id === win.id), 5000), 'window closed');
+    const row = noteRow(app);
+    assert.equal(row.content, 'closed by the wm');
+    assert.deepEqual([row.pos_x, row.pos_y], [300, 260]);
+  });
+
+  test('the tray\'s quit', async () => {
+    tray = await startTrayBus();
+    app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: tray.address } });
+    const { menu } = await tray.connect();
+    const win = await openNote(app, { id: 1, content: '' });
+    await typeAndMove(win, 'quit from the tray');
+    const [, layout] = await menu.GetLayout(0, -1, []);
+    const quit = layout[2].find((child) => child.value[1].label?.value === '退出');
+    await menu.Event(quit.value[0], 'clicked', new dbus.Variant('i', 0), 0);
+    assert.ok(await eventually(() => {
+      try {
+        process.kill(app.pid, 0);
+        return false;
+      } catch {
+        return true;
+      }
+    }, 5000), 'the program ended');
+    const row = noteRow(app);
+    assert.equal(row.content, 'quit from the tray');
+    assert.deepEqual([row.pos_x, row.pos_y], [300, 260]);
+  });
+
+  test('the process asked to end (SIGTERM at logout)', async () => {
+    app = await startApp();
+    const win = await openNote(app, { id: 1, content: '' });
+    await typeAndMove(win, 'ended by a signal');
+    await app.stop({ keepHome: true });
+    try {
+      const row = noteRow(app);
+      assert.equal(row.content, 'ended by a signal');
+      assert.deepEqual([row.pos_x, row.pos_y], [300, 260]);
+    } finally {
+      rmSync(app.home, { recursive: true, force: true });
+    }
+  });
+});
