@@ -50,6 +50,19 @@ describe('the note window', () => {
     assert.ok(await eventually(async () => !(await noteXWindow(app, 100, 100)).keepAbove, 5000));
   });
 
+  test('a pin made elsewhere keeps the window above too', async () => {
+    app = await startApp();
+    const win = await openNote(app, { id: 1, content: 'pinned from the panel' });
+    await app.switchToPanel();
+    // what the panel's store broadcasts after it wrote is_top
+    await app.driver.executeAsyncScript(`const done = arguments[0];
+      window.__VARU_IPC__.invoke('plugin:event|emit', { event: 'note-updated', payload: { id: 1, patch: { is_top: 1, update_time: Date.now() } } }).then(done, done);`);
+    assert.ok(await eventually(async () => (await app.windows()).find((w) => w.id === win.id)?.keepAbove, 5000), 'keep-above');
+    await app.switchToNote(1);
+    const title = await app.driver.executeScript('return document.querySelectorAll(".note-title .action-btn")[2].title');
+    assert.equal(title, '取消置顶');
+  });
+
   test('lock takes the drag region away from the title bar; a press there then moves nothing', async () => {
     app = await startApp();
     const win = await openNote(app, { id: 1, content: 'locked' });
