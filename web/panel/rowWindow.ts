@@ -1,7 +1,7 @@
 // Which rows of a long list are near the visible part of its scroll box.
 
 /** Lists shorter than this are rendered whole. */
-export const WINDOWED_FROM = 150;
+export const WINDOWED_FROM = 50;
 /** Rows rendered beyond each edge of the view, so quick scrolling finds them drawn. */
 export const OVERSCAN = 12;
 
