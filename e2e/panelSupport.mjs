@@ -186,16 +186,7 @@ export async function answerFileDialog(app, title, path, { save }) {
   await app.x('key', 'Return');
 }
 
-/**
- * Waits until the host showed a message box with this text: its log names
- * every message; without that line, a second window titled with the product
- * name (the message box) is taken as the sign.
- */
-export async function waitForMessage(app, message) {
-  const before = Date.now();
-  return until_(async () => {
-    if (messageShown(app, message)) return true;
-    const boxes = (await app.windows()).filter((w) => w.title === 'Varu Notes' && w.mapped);
-    return boxes.length > 1 && !app.log().includes('message box:') && Date.now() - before > 200;
-  }, `the message "${message}"`);
+/** Waits until the host showed a message box with this text: its log names every message it shows. */
+export function waitForMessage(app, message) {
+  return until_(() => messageShown(app, message), `the message "${message}"`);
 }
