@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,8 +96,19 @@ std::variant<ProcessResult, std::string> PosixProcessRunner::run(const std::stri
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // A tool starts with no signal blocked and default dispositions, whatever
+  // the calling thread blocks or handles.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  error = posix_spawnp(&pid, program.c_str(), &files.actions, nullptr, argv.data(), environ);
+  error = posix_spawnp(&pid, program.c_str(), &files.actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (error == ENOENT) return std::string("program not found");
   if (error != 0) return os_error_text(error);
 

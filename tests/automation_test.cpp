@@ -96,6 +96,18 @@ TEST_F(AutomationTest, EndSignalsLetThePageWriteBeforeTheProcessEnds) {
   }
 }
 
+// A session that ends sends SIGTERM to every one of its processes at once,
+// the program's web and network processes included.
+TEST_F(AutomationTest, SigtermToEveryProcessAtOnceStillLetsThePageWrite) {
+  auto session = start("run");
+  ASSERT_TRUE(session->ready()) << session->error();
+  const auto set = session->execute_async(testing::kSetHook, Json::array({"session end", 300}));
+  ASSERT_EQ(set.body["value"], "set") << dump_json(set.body);
+  kill(-session->driver().pid(), SIGTERM);  // the driver's group holds the program and its helpers
+  ASSERT_TRUE(eventually([&] { return testing::has_ended(session->program_pid()); }, 10s)) << "still running";
+  EXPECT_EQ(hook_rows(), std::vector<std::string>{"session end"}) << "the page's write was lost";
+}
+
 // The panel's confirmation questions are the page's own confirm(): a modal
 // OK / Cancel question that the driver can read and answer.
 TEST_F(AutomationTest, AConfirmQuestionIsAnsweredThroughTheDriver) {
@@ -174,7 +186,6 @@ TEST_F(AutomationTest, AWindowManagerCloseOfANoteWindowWaitsForItsPage) {
     }
     return !note.empty();
   }, 15s));
-  // The note page may set its own hook as it starts; this one replaces it.
   testing::HttpReply set;
   ASSERT_TRUE(eventually([&] {
     set = session->execute_async(testing::kSetHook, Json::array({"window-manager close", 300}));

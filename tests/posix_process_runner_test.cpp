@@ -1,6 +1,8 @@
 #include "host/posix_process_runner.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,20 @@ TEST(PosixProcessRunner, ReportsExitCodeAndKeepsTheOutputsApart) {
 
 TEST(PosixProcessRunner, ExitBySignalIsNotSuccess) {
   EXPECT_EQ(run_ok("sh", {"-c", "kill -TERM $$"}).exit_code, 128 + SIGTERM);
+}
+
+// The program blocks its end signals so WebKit's helpers keep them pending;
+// a tool it runs must still end on SIGTERM as any other program does.
+TEST(PosixProcessRunner, AToolStartsWithNoSignalBlocked) {
+  std::thread([] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    EXPECT_EQ(run_ok("sh", {"-c", "grep SigBlk /proc/self/status"}).out, "SigBlk:\t0000000000000000\n");
+    EXPECT_EQ(run_ok("sh", {"-c", "kill -TERM $$; sleep 5"}).exit_code, 128 + SIGTERM);
+  }).join();
 }
 
 TEST(PosixProcessRunner, StandardInputIsEmpty) {

@@ -2,6 +2,8 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -124,9 +126,31 @@ void begin_exit(Host& host, int status, int signal_number) {
   host.windows->run_page_hooks(host.windows->labels(), kPageFlushBound, [] { quit_main_loop(); });
 }
 
-// The session's end (SIGTERM at logout), Ctrl+C in a terminal (SIGINT) and
-// a closed terminal (SIGHUP) take the same way out as the tray's quit.
-void handle_end_signals(Host& host) {
+// The signals that ask the program to end: the session's end (SIGTERM at
+// logout), Ctrl+C in a terminal (SIGINT), a closed terminal (SIGHUP).
+sigset_t end_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, number);
+  return set;
+}
+
+// Blocks the end signals in this thread before start-up makes any other, so
+// the program's threads, and the helper processes WebKit starts (the web and
+// network processes inherit the mask), keep them pending instead of dying:
+// a session that ends sends SIGTERM to all of its processes at once, and the
+// web process must outlive that long enough for its page to write what it
+// holds. The program itself takes them both ways: a handler for a thread
+// that does not block them (a library may start one before this runs), and
+// the answered descriptor for those left pending.
+int take_end_signals() {
+  const sigset_t set = end_signals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// The end signals take the same way out as the tray's quit.
+void handle_end_signals(Host& host, int signals_fd) {
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
     struct Request {
       Host* host;
@@ -142,6 +166,18 @@ void handle_end_signals(Host& host) {
         std::make_unique<Request>(Request{&host, number}).release(),
         [](gpointer data) { std::unique_ptr<Request>(static_cast<Request*>(data)); });
   }
+  if (signals_fd < 0) return;
+  g_unix_fd_add(
+      signals_fd, G_IO_IN,
+      [](gint fd, GIOCondition, gpointer data) -> gboolean {
+        signalfd_siginfo info{};
+        while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+          const int number = static_cast<int>(info.ssi_signo);
+          begin_exit(*static_cast<Host*>(data), 128 + number, number);
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &host);
 }
 
 void register_facilities(Host& host) {
@@ -304,6 +340,7 @@ void on_ready(Host& host) {
 }  // namespace
 
 void run(int argc, char** argv) {
+  const int signals_fd = take_end_signals();
   mark_main_thread();
   // A log reader that went away must not end the process.
   signal(SIGPIPE, SIG_IGN);
@@ -322,7 +359,7 @@ void run(int argc, char** argv) {
 
   build_host(host, argc, argv);
 
-  handle_end_signals(host);
+  handle_end_signals(host, signals_fd);
   post_to_main([&host] { on_ready(host); });
   run_main_loop();
 
@@ -335,7 +372,11 @@ void run(int argc, char** argv) {
     // it would without the handler, now with the pages' edits written.
     std::fflush(nullptr);
     std::signal(host.exit_signal, SIG_DFL);
-    std::raise(host.exit_signal);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, host.exit_signal);
+    std::raise(host.exit_signal);  // pending until unblocked just below
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   }
   end_process(host.exit_status);
 }

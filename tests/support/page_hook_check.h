@@ -11,15 +11,18 @@ namespace varu::testing {
 
 // Sets the current page's before-close hook (arguments: a value and a delay
 // in milliseconds): after the delay it writes the value into notes.db through
-// the SQL bridge (or it never settles when the value is empty).
+// the SQL bridge (or it never settles when the value is empty). It stays the
+// page's hook whatever the page sets later.
 inline constexpr const char* kSetHook = R"JS(
 const [value, delayMs, done] = arguments;
 const ipc = window.__VARU_IPC__;
-window.__VARU_BEFORE_CLOSE__ = value === '' ? () => new Promise(() => {}) : async () => {
+const hook = value === '' ? () => new Promise(() => {}) : async () => {
   await new Promise((r) => setTimeout(r, delayMs));
   const db = await ipc.invoke('plugin:sql|load', { db: 'sqlite:notes.db' });
   await ipc.invoke('plugin:sql|execute', { db, query: 'INSERT INTO hook_check (v) VALUES ($1)', values: [value] });
 };
+// The page's own start-up may set its hook later; that assignment is ignored.
+Object.defineProperty(window, '__VARU_BEFORE_CLOSE__', { get: () => hook, set: () => {}, configurable: true });
 ipc.invoke('plugin:sql|load', { db: 'sqlite:notes.db' })
   .then((db) => ipc.invoke('plugin:sql|execute', { db, query: 'CREATE TABLE IF NOT EXISTS hook_check (v TEXT)', values: [] }))
   .then(() => done('set'), (e) => done(String(e)));
