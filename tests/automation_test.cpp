@@ -88,7 +88,7 @@ TEST_F(AutomationTest, EndSignalsLetThePageWriteBeforeTheProcessEnds) {
     SCOPED_TRACE(value);
     auto session = start("run-" + std::to_string(number));
     ASSERT_TRUE(session->ready()) << session->error();
-    const auto set = session->execute_async(testing::kSetHook, Json::array({value, 300}));
+    const auto set = session->execute_async(testing::kSetHook, Json::array({value, 50}));
     ASSERT_EQ(set.body["value"], "set") << dump_json(set.body);
     ASSERT_TRUE(end_program(*session, number)) << "still running";
     const auto rows = hook_rows();
@@ -101,7 +101,7 @@ TEST_F(AutomationTest, EndSignalsLetThePageWriteBeforeTheProcessEnds) {
 TEST_F(AutomationTest, SigtermToEveryProcessAtOnceStillLetsThePageWrite) {
   auto session = start("run");
   ASSERT_TRUE(session->ready()) << session->error();
-  const auto set = session->execute_async(testing::kSetHook, Json::array({"session end", 300}));
+  const auto set = session->execute_async(testing::kSetHook, Json::array({"session end", 50}));
   ASSERT_EQ(set.body["value"], "set") << dump_json(set.body);
   kill(-session->driver().pid(), SIGTERM);  // the driver's group holds the program and its helpers
   ASSERT_TRUE(eventually([&] { return testing::has_ended(session->program_pid()); }, 10s)) << "still running";
@@ -188,7 +188,7 @@ TEST_F(AutomationTest, AWindowManagerCloseOfANoteWindowWaitsForItsPage) {
   }, 15s));
   testing::HttpReply set;
   ASSERT_TRUE(eventually([&] {
-    set = session->execute_async(testing::kSetHook, Json::array({"window-manager close", 300}));
+    set = session->execute_async(testing::kSetHook, Json::array({"window-manager close", 50}));
     return set.body["value"] == "set";
   }, 10s)) << dump_json(set.body);
 

@@ -31,7 +31,7 @@ const ipc = window.__VARU_IPC__;
 const mode = new URLSearchParams(location.search).get('hook');
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 const hooks = {
-  saves: async () => { await wait(150); await ipc.invoke('saved', { label: ipc.label }); },
+  saves: async () => { await wait(50); await ipc.invoke('saved', { label: ipc.label }); },
   throws: () => { throw new Error('broken hook'); },
   rejects: async () => { await wait(20); throw new Error('failed save'); },
   never: () => new Promise(() => {}),

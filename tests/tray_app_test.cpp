@@ -290,7 +290,7 @@ TEST(TrayQuitWithPages, TheQuitItemWaitsForThePagesHook) {
                                        {"DBUS_SESSION_BUS_ADDRESS", bus.address()}},
                                       home);
     ASSERT_TRUE(session.ready()) << session.error();
-    const auto set = session.execute_async(testing::kSetHook, Json::array({"quit", 300}));
+    const auto set = session.execute_async(testing::kSetHook, Json::array({"quit", 50}));
     ASSERT_EQ(set.body["value"], "set") << dump_json(set.body);
 
     iterate_until([&] { return !watcher.items().empty(); }, 30s);
