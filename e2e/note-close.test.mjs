@@ -18,12 +18,21 @@ afterEach(async () => {
   tray = undefined;
 });
 
-/** Types into the note, and moves it, and gives no save time to run. */
+/**
+ * Types into the note and moves it, then ends as soon as the text is on
+ * screen, long before its save would run: keys still queued in the X server
+ * when the program is told to end are not what this is about.
+ */
 async function typeAndMove(win, text) {
   await focus(app, win);
   await clickAt(app, win.x + 100, win.y + 120);
   await app.x('type', '--delay', '20', text);
   await app.x('windowmove', win.id, 300, 260);
+  for (let i = 0; i < 100; i++) {
+    if (await app.driver.executeScript('return document.querySelector("textarea.note-body").value') === text) return;
+    await new Promise((done) => setTimeout(done, 10));
+  }
+  throw new Error('the typed text never showed');
 }
 
 describe('no edit is lost when a note window ends', () => {
