@@ -263,6 +263,9 @@ export async function startApp({ env: extraEnv = {}, args = [], home: givenHome 
       }
       try { await driver.quit(); } catch { /* the program has gone */ }
       driverProcess.kill('SIGKILL');
+      // WebKit's helper processes share the driver's standard error and may
+      // outlive the program for a moment; the test must not wait for them.
+      driverProcess.stderr.destroy();
       await screen.stop();
       if (!keepHome) rmSync(home, { recursive: true, force: true });
     },
