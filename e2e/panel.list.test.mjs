@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import {
-  $, $$, By, answerConfirm, click, homeWithNotes, noteHandleCount, pointerClick, rightClick, storedSettings, text, texts, until_,
-  waitForPanel,
+  $, $$, By, answerConfirm, click, clickNth, homeWithNotes, noteHandleCount, pointerClick, rightClick, storedSettings, text, texts, until_,
+  waitFor, waitForPanel,
 } from './panelSupport.mjs';
 
 const HOUR = 60 * 60 * 1000;
@@ -51,7 +51,7 @@ describe('the notes tab', () => {
       await until_(async () => (await $$(app, '.note-item')).length === 2, 'two rows');
 
       await app.switchToNote(added.id);
-      const body = await app.driver.findElement(By.css('textarea.note-body'));
+      const body = await waitFor(app, 'textarea.note-body');
       await body.click();
       await body.sendKeys('typed in the window');
       await app.switchToPanel();
@@ -138,7 +138,7 @@ describe('the notes tab', () => {
     await withApp({ home: homeWithNotes([{ content: 'one' }, { content: 'two' }, { content: 'three' }]) }, async (app) => {
       // open two of the windows by clicking their rows
       for (const index of [0, 1]) {
-        await (await $$(app, '.note-item'))[index].click();
+        await clickNth(app, '.note-item', index);
         await until_(async () => (await noteHandleCount(app)) === index + 1, `window ${index + 1}`);
       }
       await app.switchToPanel();

@@ -10,7 +10,7 @@ import { IDENTIFIER, startApp } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import {
   $, $$, By, answerConfirm, answerFileDialog, click, homeWithNotes, noteHandleCount, openTab, sleep, storedSettings,
-  text, texts, until_, waitForMessage, waitForPanel,
+  text, texts, until_, waitFor, waitForMessage, waitForPanel,
 } from './panelSupport.mjs';
 
 async function withApp(options, body) {
@@ -159,9 +159,9 @@ describe('the settings tab', () => {
 
       await app.switchToNote(1);
       await until_(async () => /rgba\(254, ?240, ?138, ?0\.5\)/.test(
-        await app.driver.executeScript(`return document.querySelector('.note-card').style.background`)), 'the card at 50 %');
+        await app.driver.executeScript(`return document.querySelector('.note-card')?.style.background ?? ''`)), 'the card at 50 %');
       const windowsBefore = (await app.windows()).length;
-      const body = await app.driver.findElement(By.css('textarea.note-body'));
+      const body = await waitFor(app, 'textarea.note-body');
       // the window goes away while the driver still answers the key press
       await body.sendKeys(Key.ESCAPE).catch((e) => assert.equal(e.name, 'NoSuchWindowError'));
       await until_(async () => (await app.windows()).length === windowsBefore - 1, 'the X window gone');

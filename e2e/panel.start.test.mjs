@@ -3,14 +3,14 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { inPage, startApp } from './support.mjs';
-import { $$, homeWithNotes, noteHandleCount, panelXWindow, storedSettings, until_, waitForPanel } from './panelSupport.mjs';
+import { $$, clickNth, homeWithNotes, noteHandleCount, panelXWindow, storedSettings, until_, waitForPanel } from './panelSupport.mjs';
 
 const panelVisible = async (app) => (await inPage(app.driver, `async (ipc) => ipc.invoke('plugin:window|is_visible', {})`)).ok;
 
 /** Opens the windows of the first `count` rows by clicking them, and waits until they are listed as open. */
 async function openRows(app, count) {
   for (let index = 0; index < count; index++) {
-    await (await $$(app, '.note-item'))[index].click();
+    await clickNth(app, '.note-item', index);
     await until_(async () => (await noteHandleCount(app)) === index + 1, `window ${index + 1}`);
     await app.switchToPanel();
   }

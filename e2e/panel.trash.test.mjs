@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import {
-  $$, DAY_MS, answerConfirm, click, homeWithNotes, noteHandleCount, storedSettings, text, texts, until_, waitForPanel,
+  $$, DAY_MS, answerConfirm, click, clickNth, homeWithNotes, noteHandleCount, storedSettings, text, texts, until_, waitForPanel,
 } from './panelSupport.mjs';
 
 const HOUR = 60 * 60 * 1000;
@@ -117,7 +117,7 @@ describe('the trash tab', () => {
     await withApp({ home }, async (app) => {
       await openTrash(app);
       await until_(async () => (await $$(app, '.trash-item')).length === 3, 'three rows');
-      for (const index of [0, 2]) await (await $$(app, '.trash-item .note-item-check'))[index].click();
+      for (const index of [0, 2]) await clickNth(app, '.trash-item .note-item-check', index);
       assert.deepEqual(await texts(app, '.batch-count'), [await zh('list.selected', { count: 2 })]);
       await click(app, '.batch-actions button');
       await answerConfirm(app, true, await zh('trash.batchRestoreConfirm', { count: 2 }));

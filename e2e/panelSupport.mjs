@@ -69,10 +69,8 @@ export function $$(app, css) {
   return app.driver.findElements(By.css(css));
 }
 
-export async function click(app, css) {
-  const element = await app.driver.wait(until.elementLocated(By.css(css)), 10000);
-  await element.click();
-  return element;
+export function click(app, css) {
+  return clickNth(app, css, 0);
 }
 
 /** The texts of every element matching `css`. */
@@ -189,4 +187,26 @@ export async function answerFileDialog(app, title, path, { save }) {
 /** Waits until the host showed a message box with this text: its log names every message it shows. */
 export function waitForMessage(app, message) {
   return until_(() => messageShown(app, message), `the message "${message}"`);
+}
+
+/** Clicks the `index`-th element matching `css`, finding it again if the page replaced it meanwhile. */
+export async function clickNth(app, css, index = 0) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const found = await until_(async () => {
+        const all = await app.driver.findElements(By.css(css));
+        return all.length > index ? all[index] : null;
+      }, `${css} #${index}`);
+      await found.click();
+      return;
+    } catch (e) {
+      if (attempt >= 3 || !/stale/i.test(`${e.name} ${e.message}`)) throw e;
+      await sleep(200);
+    }
+  }
+}
+
+/** Waits for an element of the current page and answers it. */
+export function waitFor(app, css, timeoutMs = 15000) {
+  return app.driver.wait(until.elementLocated(By.css(css)), timeoutMs);
 }
