@@ -65,8 +65,16 @@ export function $(app, css) {
   return app.driver.findElement(By.css(css));
 }
 
-export function $$(app, css) {
-  return app.driver.findElements(By.css(css));
+/** Every element matching `css`; asked again when the page replaced one while the driver collected them. */
+export async function $$(app, css) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await app.driver.findElements(By.css(css));
+    } catch (e) {
+      if (attempt >= 3 || !/stale/i.test(`${e.name} ${e.message}`)) throw e;
+      await sleep(100);
+    }
+  }
 }
 
 export function click(app, css) {
