@@ -2,28 +2,8 @@
 // each further note window adds, measured in the real program.
 import { readFileSync } from 'node:fs';
 import { eventually, inPage, startApp } from '../e2e/support.mjs';
+import { pssMiB, tree } from './processStats.mjs';
 
-function tree(pid) {
-  const pids = [pid];
-  for (let i = 0; i < pids.length; i++) {
-    try {
-      const kids = readFileSync(`/proc/${pids[i]}/task/${pids[i]}/children`, 'utf8').trim();
-      if (kids) pids.push(...kids.split(/\s+/).map(Number));
-    } catch { /* gone */ }
-  }
-  return pids;
-}
-
-function pssMiB(pid) {
-  let kib = 0;
-  for (const p of tree(pid)) {
-    try {
-      const m = /Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
-      if (m) kib += Number(m[1]);
-    } catch { /* gone */ }
-  }
-  return kib / 1024;
-}
 
 function programPid() {
   // The driver starts the program as its child.

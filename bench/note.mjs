@@ -1,51 +1,11 @@
 // The note window in the real program: how long a window takes from
 // create_note_window to its text on screen, how much memory each further
 // window costs, and how long a key takes to show in a long note.
-import { readFileSync } from 'node:fs';
 import { inPage, startApp, sleep } from '../e2e/support.mjs';
+import { median, quantile, steadyPss as settledPss } from './processStats.mjs';
 import { bridgeSql, clickAt, focus, noteXWindow, schemaReady } from '../e2e/noteSupport.mjs';
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
-const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
-};
-
-function tree(pid) {
-  const pids = [pid];
-  for (let i = 0; i < pids.length; i++) {
-    try {
-      const kids = readFileSync(`/proc/${pids[i]}/task/${pids[i]}/children`, 'utf8').trim();
-      if (kids) pids.push(...kids.split(/\s+/).map(Number));
-    } catch { /* gone */ }
-  }
-  return pids;
-}
-
-function pssMiB(pid) {
-  let kib = 0;
-  for (const p of tree(pid)) {
-    try {
-      const m = /Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
-      if (m) kib += Number(m[1]);
-    } catch { /* gone */ }
-  }
-  return kib / 1024;
-}
-
-// PSS moves with collection and caches: the median of samples once settled.
-async function steadyPss(pid) {
-  await sleep(4000);
-  const samples = [];
-  for (let i = 0; i < 7; i++) {
-    samples.push(pssMiB(pid));
-    await sleep(300);
-  }
-  return median(samples);
-}
+const steadyPss = (pid) => settledPss(pid, { settleMs: 4000 });
 
 async function insertNote(app, id, content) {
   const now = Date.now();

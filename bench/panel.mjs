@@ -3,7 +3,10 @@
 // the process tree, and the reopening of 20 note windows at start.
 import { readFileSync } from 'node:fs';
 import { startApp, sleep } from '../e2e/support.mjs';
+import { median, quantile, steadyPss as settledPss } from './processStats.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
+
+const steadyPss = (pid) => settledPss(pid, { settleMs: 2000 });
 
 const RUNS = Number(process.env.VARU_BENCH_RUNS ?? 3);
 
@@ -11,48 +14,8 @@ const RUNS = Number(process.env.VARU_BENCH_RUNS ?? 3);
 // three 500 ms retries inside each of the eleven loads that find no note.
 const EMPTY_FIXED_WAITS_MS = 10 * 1000 + 11 * 3 * 500;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
-};
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
-function tree(pid) {
-  const pids = [pid];
-  for (let i = 0; i < pids.length; i++) {
-    try {
-      const kids = readFileSync(`/proc/${pids[i]}/task/${pids[i]}/children`, 'utf8').trim();
-      if (kids) pids.push(...kids.split(/\s+/).map(Number));
-    } catch { /* gone */ }
-  }
-  return pids;
-}
-
-function pssMiB(pid) {
-  let kib = 0;
-  for (const p of tree(pid)) {
-    try {
-      const m = /Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
-      if (m) kib += Number(m[1]);
-    } catch { /* gone */ }
-  }
-  return kib / 1024;
-}
-
-async function steadyPss(pid) {
-  await sleep(2000);
-  const samples = [];
-  for (let i = 0; i < 7; i++) {
-    samples.push(pssMiB(pid));
-    await sleep(300);
-  }
-  return median(samples);
-}
 
 /** When the program was executed, in epoch milliseconds (10 ms resolution). */
 function execTime(pid) {
