@@ -10,6 +10,7 @@
 #include "main_loop.h"
 #include "page_hook.h"
 #include "start_script.h"
+#include "window_edges.h"
 
 namespace varu {
 
@@ -22,6 +23,11 @@ struct GtkWindowHost::Entry {
   bool closing = false;  // its page's before-close hook is running
   int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
   GdkEvent* last_press = nullptr;  // the press that may start a window drag
+  // While the pointer is over a resize zone of a frameless window: the zone's
+  // edge, the cursor shown for it, and the page's own cursor to put back.
+  std::optional<GdkWindowEdge> hover_edge;
+  GRef<GdkCursor> edge_cursor;
+  GRef<GdkCursor> page_cursor;
   ~Entry() {
     if (last_press) gdk_event_free(last_press);
   }
@@ -54,6 +60,10 @@ int to_pixels(double value) {
 int to_size(double value) { return std::max(1, to_pixels(value)); }
 
 int scale_of(GtkWidget* widget) { return widget ? std::max(1, gtk_widget_get_scale_factor(widget)) : 1; }
+
+constexpr GdkModifierType kAnyButton = static_cast<GdkModifierType>(
+    GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK);
+
 
 }  // namespace
 
@@ -185,7 +195,10 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), entry.get());
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), entry.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
+  // Both run before the web view's own handlers, so a resize zone keeps its
+  // presses and motions from the page.
   g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), entry.get());
+  g_signal_connect(entry->view, "motion-notify-event", G_CALLBACK(on_motion), entry.get());
   g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
 
   webkit_web_view_load_uri(entry->view, local_url(spec.url).c_str());
@@ -442,8 +455,62 @@ void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
   log(LogLevel::Debug, "varu::host::window", "window `" + entry->spec.label + "` loaded its page");
 }
 
+std::optional<GdkWindowEdge> GtkWindowHost::resize_edge(const Entry& entry, GdkWindow* event_window, double x,
+                                                        double y) {
+  if (!entry.window || !entry.view || !entry.spec.resizable || entry.spec.decorations) return std::nullopt;
+  GtkWidget* view = GTK_WIDGET(entry.view);
+  if (!event_window || event_window != gtk_widget_get_window(view)) return std::nullopt;
+  GdkWindow* toplevel = gtk_widget_get_window(entry.window);
+  if (!toplevel) return std::nullopt;
+  // A maximised or full-screen window has no edges to pull.
+  if (gdk_window_get_state(toplevel) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return std::nullopt;
+  // The view fills the window; its allocation is in the event's logical pixels.
+  return edge_at(x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+}
+
+gboolean GtkWindowHost::on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window || (event->state & kAnyButton)) return FALSE;  // a drag inside the page goes on as it is
+  const auto edge = resize_edge(*entry, event->window, event->x, event->y);
+  GdkCursor* shown = gdk_window_get_cursor(window);
+  if (!edge) {
+    if (entry->hover_edge) {
+      // Put the page's cursor back, unless the page has set another meanwhile.
+      if (shown == entry->edge_cursor.get()) gdk_window_set_cursor(window, entry->page_cursor.get());
+      entry->hover_edge.reset();
+      entry->edge_cursor = {};
+      entry->page_cursor = {};
+    }
+    return FALSE;
+  }
+  // The web view sets its cursor a moment after each motion it saw, so one
+  // that arrives late may replace the zone's: it becomes the one to put back,
+  // and the zone's cursor shows again.
+  if (!entry->hover_edge || shown != entry->edge_cursor.get()) entry->page_cursor = GRef<GdkCursor>::retain(shown);
+  if (!entry->edge_cursor || entry->hover_edge != edge) {
+    entry->edge_cursor = GRef<GdkCursor>::adopt(
+        gdk_cursor_new_from_name(gdk_window_get_display(window), edge_cursor_name(*edge)));
+  }
+  entry->hover_edge = edge;
+  if (gdk_window_get_cursor(window) != entry->edge_cursor.get()) gdk_window_set_cursor(window, entry->edge_cursor.get());
+  return TRUE;  // the page sees no motion over the zone, and so sets no cursor of its own there
+}
+
 gboolean GtkWindowHost::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   auto* entry = static_cast<Entry*>(self);
+  if (event->button == 1) {
+    if (const auto edge = resize_edge(*entry, event->window, event->x, event->y)) {
+      // The window manager resizes from here on; the geometry hints keep the
+      // minimum size, and configure-event reports the new size as ever. A
+      // double press in the zone only ends here.
+      if (event->type == GDK_BUTTON_PRESS) {
+        gtk_window_begin_resize_drag(GTK_WINDOW(entry->window), *edge, 1, static_cast<int>(event->x_root),
+                                     static_cast<int>(event->y_root), event->time);
+      }
+      return TRUE;
+    }
+  }
   if (entry->last_press) gdk_event_free(entry->last_press);
   entry->last_press = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
   return FALSE;

@@ -90,6 +90,10 @@ class GtkWindowHost final : public WindowHost {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
+  // The edge a press or motion at x, y of `event_window` would resize the
+  // window from: only on a resizable frameless window that is not maximised.
+  static std::optional<GdkWindowEdge> resize_edge(const Entry& entry, GdkWindow* event_window, double x, double y);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
   Options options_;
