@@ -2,23 +2,13 @@
 // typing in a note window, search, sort, the item menu and batch deletion.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { startApp } from './support.mjs';
 import {
   $, $$, By, answerConfirm, click, clickNth, homeWithNotes, noteHandleCount, pointerClick, rightClick, storedSettings, text, texts, until_,
-  waitFor, waitForPanel,
+  waitFor,
+  withApp,
 } from './panelSupport.mjs';
 
 const HOUR = 60 * 60 * 1000;
-
-async function withApp(options, body) {
-  const app = await startApp(options);
-  try {
-    await waitForPanel(app);
-    await body(app);
-  } finally {
-    await app.stop();
-  }
-}
 
 const rowTexts = (app) => texts(app, '.note-item .note-item-text');
 

@@ -6,22 +6,13 @@ import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { IDENTIFIER, startApp } from './support.mjs';
+import { IDENTIFIER } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import {
   $, $$, By, answerConfirm, answerFileDialog, click, homeWithNotes, noteHandleCount, openTab, sleep, storedSettings,
-  text, texts, until_, waitFor, waitForMessage, waitForPanel,
+  text, texts, until_, waitFor, waitForMessage,
+  withApp,
 } from './panelSupport.mjs';
-
-async function withApp(options, body) {
-  const app = await startApp(options);
-  try {
-    await waitForPanel(app);
-    await body(app);
-  } finally {
-    await app.stop();
-  }
-}
 
 async function openSettings(app) {
   await openTab(app, 1);

@@ -2,22 +2,12 @@
 // note's window), delete for good, one by one and all at once.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { startApp } from './support.mjs';
 import {
-  $$, DAY_MS, answerConfirm, click, clickNth, homeWithNotes, noteHandleCount, storedSettings, text, texts, until_, waitForPanel,
+  $$, DAY_MS, answerConfirm, click, clickNth, homeWithNotes, noteHandleCount, storedSettings, text, texts, until_,
+  withApp,
 } from './panelSupport.mjs';
 
 const HOUR = 60 * 60 * 1000;
-
-async function withApp(options, body) {
-  const app = await startApp(options);
-  try {
-    await waitForPanel(app);
-    await body(app);
-  } finally {
-    await app.stop();
-  }
-}
 
 async function openTrash(app) {
   const tabs = await $$(app, '.tab-btn');

@@ -8,7 +8,7 @@ import { pathToFileURL } from 'node:url';
 import BetterSqlite3 from 'better-sqlite3';
 import { build } from 'esbuild';
 import { By, until } from 'selenium-webdriver';
-import { IDENTIFIER, eventually, inPage, sleep } from './support.mjs';
+import { IDENTIFIER, eventually, inPage, sleep, startApp } from './support.mjs';
 
 export { By };
 
@@ -59,6 +59,17 @@ export function homeWithNotes(notes) {
 export async function waitForPanel(app, timeoutMs = 60000) {
   await app.switchToPanel();
   await app.driver.wait(until.elementLocated(By.css('.panel-root')), timeoutMs);
+}
+
+/** Starts the program, waits for its panel, runs `body` and always stops the program. */
+export async function withApp(options, body) {
+  const app = await startApp(options);
+  try {
+    await waitForPanel(app);
+    await body(app);
+  } finally {
+    await app.stop();
+  }
 }
 
 export function $(app, css) {
