@@ -1,6 +1,6 @@
 // The notes tab: every live note, filtered, sorted, with selection and batch
 // actions, a menu per row and the empty and loading states.
-import { LoaderCircle, Palette, Pin, PinOff, Plus, Search, SquareCheckBig, StickyNote, Trash2, X } from 'lucide-preact';
+import { LoaderCircle, Palette, Pin, PinOff, Plus, Search, StickyNote, Trash2 } from 'lucide-preact';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ColorPickerPanel, ContextMenu, clampMenuPosition } from '../shared/ContextMenuShared';
 import { useTranslation } from '../shared/i18n';
@@ -9,6 +9,7 @@ import type { NoteRecord } from '../shared/types';
 import { askConfirm } from './confirm';
 import { splitHighlight } from './highlight';
 import { filterNotes, rowPreview, sortNotes, type SortDir, type SortKey } from './listRules';
+import { BatchBar, SelectAllBar } from './BatchBar';
 import { NoteItem } from './NoteItem';
 import { useRowWindow } from './useRowWindow';
 import { closeNoteWindow } from './noteWindow';
@@ -170,35 +171,23 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
   return (
     <div class="note-list">
       {selection.length > 0 ? (
-        <div class="batch-bar">
-          <span class="batch-count">{t('list.selected', { count: selection.length })}</span>
-          <div class="batch-actions">
-            <button type="button" title={t('list.pin')} onClick={() => void batchPin(1).catch(logFailure('[batchPin]'))}>
-              <Pin size={13} />{t('list.pin')}
-            </button>
-            <button type="button" title={t('list.unpin')} onClick={() => void batchPin(0).catch(logFailure('[batchPin]'))}>
-              <PinOff size={13} />{t('list.unpin')}
-            </button>
-            <button type="button" title={t('list.changeColor')} onClick={openBatchColor}>
-              <Palette size={13} />{t('list.color')}
-            </button>
-            <button type="button" class="batch-del" title={t('list.delete')}
-              onClick={() => void batchDelete().catch(logFailure('[batchDelete]'))}>
-              <Trash2 size={13} />{t('list.delete')}
-            </button>
-            <button type="button" title={t('list.cancelSelect')} onClick={() => setSelection([])}>
-              <X size={13} />
-            </button>
-          </div>
-        </div>
+        <BatchBar count={selection.length} onCancel={() => setSelection([])}>
+          <button type="button" title={t('list.pin')} onClick={() => void batchPin(1).catch(logFailure('[batchPin]'))}>
+            <Pin size={13} />{t('list.pin')}
+          </button>
+          <button type="button" title={t('list.unpin')} onClick={() => void batchPin(0).catch(logFailure('[batchPin]'))}>
+            <PinOff size={13} />{t('list.unpin')}
+          </button>
+          <button type="button" title={t('list.changeColor')} onClick={openBatchColor}>
+            <Palette size={13} />{t('list.color')}
+          </button>
+          <button type="button" class="batch-del" title={t('list.delete')}
+            onClick={() => void batchDelete().catch(logFailure('[batchDelete]'))}>
+            <Trash2 size={13} />{t('list.delete')}
+          </button>
+        </BatchBar>
       ) : (
-        displayed.length > 0 && (
-          <div class="batch-bar batch-bar-empty">
-            <button type="button" title={t('list.selectAll')} onClick={() => setSelection(displayed.map((note) => note.id))}>
-              <SquareCheckBig size={13} />{t('list.selectAll')}
-            </button>
-          </div>
-        )
+        displayed.length > 0 && <SelectAllBar onSelectAll={() => setSelection(displayed.map((note) => note.id))} />
       )}
 
       {loading ? (

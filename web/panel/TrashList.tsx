@@ -1,6 +1,6 @@
 // The trash tab: trashed notes, newest deletion first, read by a query of
 // its own when the tab opens and after each of its own actions.
-import { RotateCcw, SearchX, SquareCheckBig, Trash, Trash2, X } from 'lucide-preact';
+import { RotateCcw, SearchX, Trash, Trash2 } from 'lucide-preact';
 import { useCallback, useEffect, useState } from 'preact/hooks';
 import { sql } from '../shared/db';
 import { useTranslation } from '../shared/i18n';
@@ -8,6 +8,7 @@ import { useNoteStore } from '../shared/noteStore';
 import type { NoteRecord } from '../shared/types';
 import { askConfirm } from './confirm';
 import { filterNotes } from './listRules';
+import { BatchBar, SelectAllBar } from './BatchBar';
 import { TrashItem } from './TrashItem';
 
 export const SELECT_TRASH = 'SELECT * FROM notes WHERE is_delete = 1 ORDER BY update_time DESC';
@@ -80,32 +81,23 @@ export function TrashList({ search, autoDeleteDays, placeholder }: Props) {
   return (
     <div class="note-list trash-list">
       {selection.length > 0 ? (
-        <div class="batch-bar">
-          <span class="batch-count">{t('list.selected', { count: selection.length })}</span>
-          <div class="batch-actions">
-            <button type="button" title={t('trash.restore')} onClick={() => void batchRestore().catch(logFailure('[batchRestore]'))}>
-              <RotateCcw size={13} />{t('trash.restore')}
-            </button>
-            <button type="button" class="batch-del" title={t('trash.permanentDelete')}
-              onClick={() => void batchDelete().catch(logFailure('[batchPermanentDelete]'))}>
-              <Trash2 size={13} />{t('trash.permanentDelete')}
-            </button>
-            <button type="button" title={t('list.cancelSelect')} onClick={() => setSelection([])}>
-              <X size={13} />
-            </button>
-          </div>
-        </div>
+        <BatchBar count={selection.length} onCancel={() => setSelection([])}>
+          <button type="button" title={t('trash.restore')} onClick={() => void batchRestore().catch(logFailure('[batchRestore]'))}>
+            <RotateCcw size={13} />{t('trash.restore')}
+          </button>
+          <button type="button" class="batch-del" title={t('trash.permanentDelete')}
+            onClick={() => void batchDelete().catch(logFailure('[batchPermanentDelete]'))}>
+            <Trash2 size={13} />{t('trash.permanentDelete')}
+          </button>
+        </BatchBar>
       ) : (
         displayed.length > 0 && (
-          <div class="batch-bar batch-bar-empty">
-            <button type="button" title={t('list.selectAll')} onClick={() => setSelection(displayed.map((note) => note.id))}>
-              <SquareCheckBig size={13} />{t('list.selectAll')}
-            </button>
+          <SelectAllBar onSelectAll={() => setSelection(displayed.map((note) => note.id))}>
             <button type="button" class="batch-empty-trash" title={t('trash.emptyTrash')}
               onClick={() => void emptyAll().catch(logFailure('[emptyTrash]'))}>
               <Trash size={13} />{t('trash.emptyTrash')}
             </button>
-          </div>
+          </SelectAllBar>
         )
       )}
 
