@@ -64,7 +64,6 @@ int scale_of(GtkWidget* widget) { return widget ? std::max(1, gtk_widget_get_sca
 constexpr GdkModifierType kAnyButton = static_cast<GdkModifierType>(
     GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK);
 
-
 }  // namespace
 
 GtkWindowHost::GtkWindowHost(Options options) : options_(std::move(options)) {
