@@ -11,6 +11,9 @@ std::optional<GdkWindowEdge> edge_at(double x, double y, double width, double he
   const double border_y = std::clamp(zones.border, 0.0, height / 2);
   const double corner_x = std::clamp(zones.corner, border_x, width / 2);
   const double corner_y = std::clamp(zones.corner, border_y, height / 2);
+  const double grip_x = std::clamp(zones.grip, corner_x, width / 2);
+  const double grip_y = std::clamp(zones.grip, corner_y, height / 2);
+  if (x >= width - grip_x && y >= height - grip_y) return GDK_WINDOW_EDGE_SOUTH_EAST;
 
   // -1: the low side (left or top), 1: the high side, 0: neither.
   const auto side = [](double at, double extent, double zone) { return at < zone ? -1 : at >= extent - zone ? 1 : 0; };

@@ -10,6 +10,9 @@ namespace varu {
 struct EdgeZones {
   double border = 6;   // thickness of the zone along each side
   double corner = 14;  // side of the square zone at each corner
+  // The bottom-right corner is larger: that is where windows draw their
+  // resize grip, a little way in from the window's own corner.
+  double grip = 24;
 };
 
 // The edge to resize from for a point at x, y of a window of width by height,

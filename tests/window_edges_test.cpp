@@ -42,9 +42,13 @@ TEST(EdgeAt, FindsTheZoneOfAPointOnANoteSizedWindow) {
       {261.9, 12, 276, 236, kNone},
       {12, 223, 276, 236, GDK_WINDOW_EDGE_SOUTH_WEST},
       {12, 221, 276, 236, kNone},
-      {262, 222, 276, 236, GDK_WINDOW_EDGE_SOUTH_EAST},  // on the card's own corner mark
+      // the bottom-right grip, 24 px square, takes in the card's own corner mark
+      {262, 222, 276, 236, GDK_WINDOW_EDGE_SOUTH_EAST},
       {275, 235, 276, 236, GDK_WINDOW_EDGE_SOUTH_EAST},
-      {261.9, 222, 276, 236, kNone},
+      {252, 212, 276, 236, GDK_WINDOW_EDGE_SOUTH_EAST},
+      {251.9, 222, 276, 236, kNone},
+      {270, 211.9, 276, 236, GDK_WINDOW_EDGE_EAST},
+      {258, 211.9, 276, 236, kNone},
       // inside, and outside the window
       {140, 100, 276, 236, kNone},
       {-1, 100, 276, 236, kNone},
