@@ -20,6 +20,7 @@
 #include "host/gtk_window_host.h"
 #include "host/local_origin.h"
 #include "host/main_loop.h"
+#include "tests/support/embedded_page.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -44,29 +45,12 @@ addEventListener('mousemove', () => ipc.invoke('move', {}));
 ipc.invoke('ready', {});
 </script></body></html>)HTML";
 
-std::vector<std::uint8_t> brotli(const std::string& text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
-  std::size_t size = out.size();
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using testing::brotli;
+using testing::iterate_for;
 
 template <typename Pred>
 bool iterate_until(Pred done, std::chrono::milliseconds limit = 10s) {
-  const auto give_up = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > give_up) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
-void iterate_for(std::chrono::milliseconds span) {
-  iterate_until([] { return false; }, span);
+  return testing::iterate_until(done, limit);
 }
 
 // What the X server shows as the pointer's cursor, to tell cursors apart.
