@@ -57,7 +57,7 @@ async function endProcess(child, graceMs = 3000) {
 }
 
 /** An Xvfb server on a free display number, with openbox managing its windows. */
-export async function startDisplay({ width = 1280, height = 800 } = {}) {
+export async function startDisplay({ width = 1280, height = 800, windowManager = true } = {}) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
@@ -71,9 +71,9 @@ export async function startDisplay({ width = 1280, height = 800 } = {}) {
   });
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };
-  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  const wm = windowManager ? spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }) : null;
   // The window manager is up once it has named itself on the root window.
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; wm && i < 100; i++) {
     try {
       const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env });
       if (stdout.includes('window id')) break;
@@ -116,9 +116,9 @@ function alive(pid) {
  * Starts the program. `home` reuses a home folder (a restart on the same
  * storage); `args` are passed to the program after --automation.
  */
-export async function startApp({ env: extraEnv = {}, args = [], home: givenHome } = {}) {
+export async function startApp({ env: extraEnv = {}, args = [], home: givenHome, windowManager = true } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), 'varu-e2e-'));
-  const screen = await startDisplay();
+  const screen = await startDisplay({ windowManager });
   const port = await freePort();
   // No accessibility bridge: on a test's private bus its services would outlive the test.
   const env = {
