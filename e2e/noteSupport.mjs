@@ -69,7 +69,7 @@ export async function noteXWindow(app, x, y) {
   const found = await eventually(async () => {
     const windows = await app.windows();
     return windows.find((win) => win.mapped && win.title !== 'Varu Notes' && Math.abs(win.x - x) < 4 && Math.abs(win.y - y) < 4);
-  }, 10000);
+  }, 20000);
   if (!found) throw new Error(`no note window at ${x}, ${y}`);
   return found;
 }

@@ -76,15 +76,16 @@ describe('pages talk to the host', () => {
 
   test('a note window with sizes and positions far off any desktop is still built', async () => {
     const { driver } = app;
+    // A valid id: the note page closes a window whose id it refuses at once.
     const created = await inPage(driver, `async (ipc) => ipc.invoke('create_note_window',
-      { noteId: -5, x: -1e300, y: 1e300, w: -3, h: 1e12, bgColor: '', isTop: true })`);
+      { noteId: 424242, x: -1e300, y: 1e300, w: -3, h: 1e12, bgColor: '', isTop: true })`);
     assert.deepEqual(created, { ok: null });
     const labels = await eventually(async () => {
       const answer = await inPage(driver, `async (ipc) => ipc.invoke('plugin:window|get_all_windows', {})`);
-      return answer.ok?.includes('note--5') ? answer.ok : null;
+      return answer.ok?.includes('note-424242') ? answer.ok : null;
     });
-    assert.ok(labels, 'the window note--5 exists');
-    await inPage(driver, `async (ipc) => ipc.invoke('close_note_window', { noteId: -5 })`);
+    assert.ok(labels, 'the window note-424242 exists');
+    await inPage(driver, `async (ipc) => ipc.invoke('close_note_window', { noteId: 424242 })`);
     const answer = await inPage(driver, `async (ipc) => ipc.invoke('debug_log', { message: 'still here' })`);
     assert.deepEqual(answer, { ok: null });
   });
