@@ -1,13 +1,13 @@
 // The panel's root view: its view state, the hooks that act for the whole
 // application, and the four tabs.
 import { useState } from 'preact/hooks';
+import { debugLog } from '../shared/host';
 import { useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
 import { AboutPage } from './AboutPage';
 import type { PanelTab, SortDir, SortKey } from './listRules';
 import { NoteList } from './NoteList';
-import { debugLog } from './noteWindow';
 import { PanelHeader } from './PanelHeader';
 import { PanelLayout } from './PanelLayout';
 import { listPlaceholder } from './settingsRules';

@@ -1,10 +1,10 @@
 // Start-up of the panel page: load the notes (waiting for the database),
 // reopen the note windows that were open last time, and hide the panel on a
 // launch at sign-in unless the user wants to see it.
-import { currentWindow, invoke } from '../shared/host';
+import { currentWindow, debugLog, invoke } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
-import { debugLog, openNoteWindow } from './noteWindow';
+import { openNoteWindow } from './noteWindow';
 
 const SETTINGS_KEY = 'varu-notes-settings';
 const READY_RETRY_MS = 500;

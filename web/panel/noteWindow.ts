@@ -31,7 +31,3 @@ export function openNoteWindow(note: NoteRecord): Promise<unknown> {
 export function closeNoteWindow(noteId: number): Promise<unknown> {
   return invoke('close_note_window', { noteId });
 }
-
-export function debugLog(message: string): Promise<unknown> {
-  return invoke('debug_log', { message });
-}

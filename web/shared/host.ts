@@ -172,6 +172,11 @@ export class Database {
 
 // ---------------------------------------------------------------- app and dialogs
 
+/** A line on the host's standard error, behind "[JS DEBUG] ". */
+export function debugLog(message: string): Promise<void> {
+  return invoke('debug_log', { message });
+}
+
 export function getVersion(): Promise<string> { return invoke('plugin:app|version'); }
 export function getName(): Promise<string> { return invoke('plugin:app|name'); }
 export function getIdentifier(): Promise<string> { return invoke('plugin:app|identifier'); }

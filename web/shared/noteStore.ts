@@ -14,7 +14,7 @@ import {
   setupSchema,
   sql,
 } from './db';
-import { Database, emit, invoke, type SqlValue } from './host';
+import { Database, debugLog, emit, type SqlValue } from './host';
 import { calcNextPosition } from './placement';
 import {
   NOTE_PATCH_COLUMNS,
@@ -40,10 +40,6 @@ const INSERT_NOTE_WITH_ID = [
 ].join('\n');
 
 const PATCH_COLUMNS: ReadonlySet<string> = new Set(NOTE_PATCH_COLUMNS);
-
-function debugLog(message: string): Promise<void> {
-  return invoke('debug_log', { message });
-}
 
 /** A bridge failure arrives as its error text; a script error as name and message. */
 function failureText(e: unknown): string {
