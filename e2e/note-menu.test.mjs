@@ -39,7 +39,7 @@ describe('the note menu', () => {
       'return [...document.querySelectorAll(".context-menu .context-menu-item")].map((e) => e.textContent)',
     );
     assert.deepEqual(texts, [
-      '锁定位置', '置顶', '切换为Todo模式', '背景颜色', '字体大小：14px', '字体颜色', '字体', '复制文字', '克隆便签', '导出为文本', '删除便签',
+      '锁定位置', '置顶便签', '切换为Todo模式', '背景颜色', '字号：14px', '字色', '字体', '复制文字', '克隆便签', '导出为文本', '删除便签',
     ]);
     assert.equal(await viewableRootChildren(app), before, 'no popup window of the web view\'s own');
     // a click elsewhere on the note closes it

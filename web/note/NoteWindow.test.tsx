@@ -308,7 +308,7 @@ describe('menu', () => {
   it('the font-size entry shows the size', async () => {
     const view = await mount();
     await openMenu(view);
-    expect(entry(view, '字体大小').textContent).toBe('字体大小：14px');
+    expect(entry(view, '字号').textContent).toBe('字号：14px');
   });
 });
 
