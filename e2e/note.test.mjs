@@ -126,7 +126,10 @@ describe('the note window', () => {
     await eventually(async () => (await pageSettings(app)).openNoteIds?.includes(6));
     await focus(app, win);
     await clickAt(app, win.x + 100, win.y + 120);
-    await app.x('type', 'gone at once');
+    await app.x('type', '--delay', '20', 'gone at once');
+    // Escape as soon as the text is on screen, long before its 300 ms save.
+    assert.ok(await eventually(() => app.driver.executeScript(
+      'return document.querySelector("textarea.note-body").value === "gone at once"'), 3000), 'the typed text shows');
     await app.x('key', 'Escape');
     assert.ok(await eventually(async () => !(await app.windows()).some((w) => w.id === win.id), 5000), 'window closed');
     assert.equal(noteRow(app, 6).content, 'gone at once');
