@@ -42,6 +42,21 @@ std::string wrong_type(std::string_view operation, std::string_view key, const J
   return invalid_args(operation, key, "invalid type: " + describe(found) + ", expected " + std::string(expected));
 }
 
+// A batch is a list of {query: text, values: list}; values may be left out.
+std::optional<std::string> batch_error(std::string_view operation, const Json& batch) {
+  if (!batch.is_array()) return wrong_type(operation, "batch", batch, "a sequence");
+  for (std::size_t index = 0; index < batch.size(); ++index) {
+    const Json& item = batch[index];
+    const std::string where = "statement " + std::to_string(index + 1) + " ";
+    if (!item.is_object()) return invalid_args(operation, "batch", where + "is " + describe(item) + ", expected a map");
+    if (!item.contains("query") || !item.at("query").is_string())
+      return invalid_args(operation, "batch", where + "has no query text");
+    if (item.contains("values") && !item.at("values").is_array())
+      return invalid_args(operation, "batch", where + "has values that are not a sequence");
+  }
+  return std::nullopt;
+}
+
 // The string member `key` of the arguments, or null with `error` set.
 const std::string* string_argument(std::string_view operation, const Json& args, const char* key, std::string& error) {
   if (!args.is_object() || !args.contains(key)) {
@@ -102,12 +117,22 @@ void SqlBridge::load(const std::string& url, Responder responder) {
 void SqlBridge::run_statement(std::string_view operation, const Json& args, Responder responder) {
   std::string error;
   const std::string* handle = string_argument(operation, args, "db", error);
-  const std::string* query = handle ? string_argument(operation, args, "query", error) : nullptr;
-  if (!query) return responder.reject(error);
-  Json values = Json::array();
-  if (args.contains("values")) {  // a missing list binds every mark as NULL
-    values = args.at("values");
-    if (!values.is_array()) return responder.reject(wrong_type(operation, "values", values, "a sequence"));
+  if (!handle) return responder.reject(error);
+  // execute {db, batch: [{query, values}, ...]}: the statements in one transaction.
+  const bool batch = operation == "execute" && args.contains("batch");
+  Json work;
+  if (batch) {
+    if (auto invalid = batch_error(operation, args.at("batch"))) return responder.reject(*invalid);
+    work = args.at("batch");
+  } else {
+    const std::string* query = string_argument(operation, args, "query", error);
+    if (!query) return responder.reject(error);
+    Json values = Json::array();
+    if (args.contains("values")) {  // a missing list binds every mark as NULL
+      values = args.at("values");
+      if (!values.is_array()) return responder.reject(wrong_type(operation, "values", values, "a sequence"));
+    }
+    work = {{"query", *query}, {"values", std::move(values)}};
   }
 
   std::shared_ptr<SqlPool> pool;
@@ -118,8 +143,11 @@ void SqlBridge::run_statement(std::string_view operation, const Json& args, Resp
   if (!pool) return responder.reject("database `" + *handle + "` is not loaded (closed or unknown handle)");
 
   const bool select = operation == "select";
-  pool->submit({[select, query = *query, values = std::move(values)](sqlite3* db) {
-                  return select ? run_select(db, query, values) : run_execute(db, query, values);
+  pool->submit({[batch, select, work = std::move(work)](sqlite3* db) {
+                  if (batch) return run_batch(db, work);
+                  const std::string& query = work.at("query").get_ref<const std::string&>();
+                  const Json& values = work.at("values");
+                  return end_open_transaction(db, select ? run_select(db, query, values) : run_execute(db, query, values));
                 },
                 std::move(responder)});
 }

@@ -14,6 +14,12 @@ namespace {
 
 Outcome failure(sqlite3* db) { return {false, Json(std::string(sqlite3_errmsg(db)))}; }
 
+bool run_plain(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+void roll_back(sqlite3* db) {
+  if (!sqlite3_get_autocommit(db)) run_plain(db, "ROLLBACK");
+}
+
 int bind_text(sqlite3_stmt* statement, int index, const std::string& text) {
   return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -113,6 +119,37 @@ Outcome run_execute(sqlite3* db, const std::string& query, const Json& values) {
   }
   const std::int64_t affected = statement ? sqlite3_changes64(db) : 0;
   return {true, Json::array({affected, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))})};
+}
+
+Outcome run_batch(sqlite3* db, const Json& statements) {
+  // IMMEDIATE takes the write lock now (waiting out the busy timeout), so the
+  // batch cannot fail half-way for another writer.
+  if (!run_plain(db, "BEGIN IMMEDIATE")) return failure(db);
+  static const Json kNoValues = Json::array();
+  std::int64_t affected = 0;
+  for (const Json& item : statements) {
+    const Json& values = item.contains("values") ? item.at("values") : kNoValues;
+    Outcome outcome = run_execute(db, item.at("query").get_ref<const std::string&>(), values);
+    if (outcome.ok && sqlite3_get_autocommit(db))
+      outcome = {false, Json("a statement of a batch may not end its transaction")};
+    if (!outcome.ok) {
+      roll_back(db);
+      return outcome;
+    }
+    affected += outcome.value.at(0).get<std::int64_t>();
+  }
+  if (!run_plain(db, "COMMIT")) {
+    Outcome failed = failure(db);
+    roll_back(db);
+    return failed;
+  }
+  return {true, Json::array({affected, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))})};
+}
+
+Outcome end_open_transaction(sqlite3* db, Outcome outcome) {
+  if (sqlite3_get_autocommit(db)) return outcome;
+  roll_back(db);
+  return {false, Json("a statement may not leave a transaction open; the page's batch runs one")};
 }
 
 }  // namespace varu

@@ -14,5 +14,12 @@ namespace varu {
 Outcome run_select(sqlite3* db, const std::string& query, const Json& values);
 // Answers [rows affected, last insert id] of the connection after the statement.
 Outcome run_execute(sqlite3* db, const std::string& query, const Json& values);
+// Runs each {query, values} of `statements` in order inside one transaction:
+// all are committed, or the first failure rolls every one back and is the answer.
+// Answers [rows affected by all, last insert id] like run_execute.
+Outcome run_batch(sqlite3* db, const Json& statements);
+// A pooled connection serves every page, so a transaction that a single
+// statement left open (a page's "BEGIN") is rolled back and answered as a failure.
+Outcome end_open_transaction(sqlite3* db, Outcome outcome);
 
 }  // namespace varu

@@ -18,6 +18,8 @@
 
 #include "host/sql_pool.h"
 
+#include <sqlite3.h>
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using varu::Json;
@@ -276,6 +278,130 @@ TEST_F(SqlBridgeTest, ArgumentErrorsNameTheKeyAndTheCommand) {
     EXPECT_EQ(error_of(answer), c.error);
   }
   EXPECT_FALSE(call(bridge, "drop", {{"db", db}}).ok);
+}
+
+Outcome batch(SqlBridge& bridge, const std::string& db, Json statements) {
+  return call(bridge, "execute", {{"db", db}, {"batch", std::move(statements)}});
+}
+
+Json statement(const char* query, Json values = Json::array()) { return {{"query", query}, {"values", std::move(values)}}; }
+
+TEST_F(SqlBridgeTest, ABatchCommitsEveryStatementTogether) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER)");
+  execute(db, "INSERT INTO t (n) VALUES (0)");
+  const Outcome answer = batch(bridge, db,
+                               Json::array({statement("DELETE FROM t"),
+                                            statement("INSERT INTO t (id, n) VALUES (?, ?)", Json::array({4, 1})),
+                                            Json{{"query", "INSERT INTO t (n) VALUES (2)"}},  // values may be left out
+                                            statement("UPDATE t SET n = n * 10")}));
+  ASSERT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(answer.value, Json::array({5, 5}));  // 1 deleted + 2 inserted + 2 updated; the last row id
+  // Another handle (another connection, perhaps) sees the committed rows.
+  EXPECT_EQ(select(load(), "SELECT id, n FROM t ORDER BY id"), Json::parse(R"([{"id":4,"n":10},{"id":5,"n":20}])"));
+  EXPECT_EQ(batch(bridge, db, Json::array()).value, Json::array({0, 5}));
+}
+
+TEST_F(SqlBridgeTest, AFailingStatementUndoesTheWholeBatch) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)");
+  execute(db, "INSERT INTO t VALUES (1, 1)");
+  const Json before = select(db, "SELECT * FROM t");
+  struct Case {
+    const char* name;
+    Json statements;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a constraint", Json::array({statement("DELETE FROM t"), statement("INSERT INTO t VALUES (2, 2)"),
+                                    statement("INSERT INTO t VALUES (3, NULL)")}),
+       "NOT NULL constraint failed: t.n"},
+      {"a syntax error", Json::array({statement("DELETE FROM t"), statement("INSERT INTO")}), "incomplete input"},
+      {"a nested begin", Json::array({statement("DELETE FROM t"), statement("BEGIN")}), "within a transaction"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome answer = batch(bridge, db, c.statements);
+    ASSERT_FALSE(answer.ok);
+    EXPECT_NE(error_of(answer).find(c.error), std::string::npos) << error_of(answer);
+    EXPECT_EQ(select(load(), "SELECT * FROM t"), before);
+  }
+  // The connection that failed is back in its normal state and keeps serving.
+  execute(db, "INSERT INTO t VALUES (9, 9)");
+  EXPECT_EQ(select(load(), "SELECT COUNT(*) AS c FROM t"), Json::parse(R"([{"c":2}])"));
+  // A statement that ends the transaction itself has committed what came before it;
+  // the batch answers the failure and the statements after it do not run.
+  const Outcome ended = batch(bridge, db, Json::array({statement("DELETE FROM t WHERE id = 9"), statement("COMMIT"),
+                                                       statement("DELETE FROM t")}));
+  EXPECT_NE(error_of(ended).find("may not end its transaction"), std::string::npos) << error_of(ended);
+  EXPECT_EQ(select(load(), "SELECT * FROM t"), before);
+}
+
+TEST_F(SqlBridgeTest, ABatchWaitsForAnotherWriterAndFailsWholeWhenItDoesNotLetGo) {
+  const std::string db = load();
+  execute(db, "PRAGMA journal_mode=WAL");
+  execute(db, "CREATE TABLE t (n INTEGER)");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "notes.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome held = batch(bridge, db, Json::array({statement("INSERT INTO t VALUES (1)")}));
+  EXPECT_FALSE(held.ok);
+  EXPECT_NE(error_of(held).find("locked"), std::string::npos) << error_of(held);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 4s);  // the busy timeout, not at once
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(batch(bridge, db, Json::array({statement("INSERT INTO t VALUES (1)")})).ok);
+  EXPECT_EQ(select(db, "SELECT COUNT(*) AS c FROM t"), Json::parse(R"([{"c":1}])"));
+}
+
+TEST_F(SqlBridgeTest, ABatchWithBadArgumentsRunsNothing) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (n INTEGER)");
+  struct Case {
+    Json statements;
+    const char* error;
+  };
+  const Case cases[] = {
+      {Json("INSERT INTO t VALUES (1)"),
+       "invalid args `batch` for command `execute`: invalid type: string \"INSERT INTO t VALUES (1)\", expected a sequence"},
+      {Json::array({statement("INSERT INTO t VALUES (1)"), 7}),
+       "invalid args `batch` for command `execute`: statement 2 is integer `7`, expected a map"},
+      {Json::array({Json{{"values", Json::array()}}}),
+       "invalid args `batch` for command `execute`: statement 1 has no query text"},
+      {Json::array({Json{{"query", "INSERT INTO t VALUES (?)"}, {"values", 1}}}),
+       "invalid args `batch` for command `execute`: statement 1 has values that are not a sequence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements.dump());
+    const Outcome answer = batch(bridge, db, c.statements);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(error_of(answer), c.error);
+  }
+  EXPECT_EQ(select(db, "SELECT COUNT(*) AS c FROM t"), Json::parse(R"([{"c":0}])"));
+}
+
+// Connections serve every page in turn: a transaction one statement opened
+// would hold back the writes of whichever page came next.
+TEST_F(SqlBridgeTest, ASingleStatementCannotLeaveATransactionOpen) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (n INTEGER)");
+  for (const char* begin : {"BEGIN", "BEGIN IMMEDIATE", "SAVEPOINT s"}) {
+    SCOPED_TRACE(begin);
+    const Outcome answer = call(bridge, "execute", {{"db", db}, {"query", begin}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(error_of(answer).find("transaction open"), std::string::npos) << error_of(answer);
+    execute(db, "INSERT INTO t VALUES (1)");
+  }
+  // Every insert was committed by itself: a connection of its own sees them.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "notes.db").c_str(), &other), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT COUNT(*) FROM t", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 3);
+  sqlite3_finalize(count);
+  sqlite3_close(other);
 }
 
 TEST_F(SqlBridgeTest, ClosingOneHandleLeavesEveryOtherUsable) {

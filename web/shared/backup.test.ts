@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SqliteBridge } from '../test-support/sqliteBridge';
 import { installMemoryStorage } from '../test-support/memoryStorage';
 import { loadPage, type Page } from '../test-support/page';
-import { runOnFakeClock } from '../test-support/fakeClock';
 import type { NoteRecord } from './types';
 
 const EXPORTED_AT = 1_700_000_000_000;
@@ -172,8 +171,7 @@ describe('importNotes', () => {
         { id: 1, is_top: 1, is_locked: null, font_family: null },
         { id: 2, content: 'first' },
         { id: 2, content: 'second' },
-        null,
-        7,
+        {},
       ],
     };
     bridge.importAnswers.push(JSON.stringify(file));
@@ -183,34 +181,64 @@ describe('importNotes', () => {
       [2, 'second', 0, 0, 'Microsoft YaHei'],
       [3, '', 0, 0, 'Microsoft YaHei'],
     ]);
-    expect(console.error).toHaveBeenCalledWith('导入便签失败:', expect.anything());
   });
 
+  it('answers 0 and changes nothing when the dialog is cancelled', async () => {
+    seedThreeNotes();
+    const before = rows();
+    for (const merge of [false, true]) expect(await store().importNotes(merge)).toBe(0);
+    expect(rows()).toEqual(before);
+  });
+
+  const good = { id: 3, content: 'good', pos_x: 10, mode: 'todo', is_top: 1, create_time: 5 };
+  const withEntries = (...notes: unknown[]) => JSON.stringify({ version: 1, exportedAt: 0, notes });
+
   it.each([
-    ['a cancelled dialog', ''],
+    ['text that is not JSON', '{"notes": ['],
     ['a blank file', ' \n\t'],
-    ['an object without notes', '{}'],
-    ['a list', '[]'],
+    ['the JSON null', 'null'],
     ['a number', '5'],
-    ['a notes member that is not a list', '{"notes": {"0": {"id": 1}}}'],
-  ])('answers 0 and changes nothing for %s, in both modes', async (_, text) => {
+    ['an object without notes', '{}'],
+    ['a list', '[1,2,3]'],
+    ['a notes member that is not a list', '{"notes": {}}'],
+    ['an empty notes list', withEntries()],
+    ['a null entry', withEntries(good, null)],
+    ['a number entry', withEntries(7)],
+    ['a list entry', withEntries([good])],
+    ['an id "abc"', withEntries({ id: 'abc' })],
+    ['an id 1e20', withEntries({ id: 1e20 })],
+    ['an id 0', withEntries({ id: 0 })],
+    ['an id 2.5', withEntries({ id: 2.5 })],
+    ['a text pos_x', withEntries({ pos_x: 'left' })],
+    ['a width as text digits', withEntries({ width: '260' })],
+    ['a mode that is neither', withEntries({ mode: 'list' })],
+    ['a flag 2', withEntries({ is_delete: 2 })],
+    ['a flag true', withEntries({ is_top: true })],
+    ['a content that is no text', withEntries({ content: ['a'] })],
+    ['a font_family that is no text', withEntries({ font_family: 1 })],
+    ['one bad entry among good ones', withEntries(good, { ...good, id: 4 }, { id: 6, create_time: 'yesterday' }, { ...good, id: 8 })],
+  ])('refuses %s whole and changes nothing, in both modes', async (_, text) => {
     seedThreeNotes();
     const before = rows();
     for (const merge of [false, true]) {
       bridge.importAnswers.push(text);
-      expect(await store().importNotes(merge)).toBe(0);
+      await expect(store().importNotes(merge)).rejects.toThrow();
     }
     expect(rows()).toEqual(before);
   });
 
-  it.each([
-    ['text that is not JSON', '{"notes": ['],
-    ['the JSON null', 'null'],
-  ])('fails on %s before anything is written', async (_, text) => {
+  it('undoes an accepted restore that fails part-way, in both modes', async () => {
     seedThreeNotes();
     const before = rows();
-    bridge.importAnswers.push(text);
-    await expect(store().importNotes(false)).rejects.toThrow();
+    // The fourth row cannot be written, as with a full disk.
+    const db = bridge.open();
+    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON notes WHEN NEW.content = 'boom' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    db.close();
+    const file = withEntries({ id: 2, content: 'new' }, { id: 40, content: 'a' }, { content: 'b' }, { id: 41, content: 'boom' });
+    for (const merge of [false, true]) {
+      bridge.importAnswers.push(file);
+      await expect(store().importNotes(merge)).rejects.toMatch('database or disk is full');
+    }
     expect(rows()).toEqual(before);
   });
 
@@ -222,14 +250,6 @@ describe('importNotes', () => {
     bridge.importAnswers.push('\uFEFF');
     expect(await store().importNotes(false)).toBe(0);
     expect(rows()).toHaveLength(3);
-  });
-
-  it('overwrite with an empty list empties the table and answers 0', async () => {
-    seedThreeNotes();
-    bridge.importAnswers.push(JSON.stringify({ version: 1, exportedAt: 0, notes: [] }));
-    // The reload finds no live note and waits through its retries.
-    expect(await runOnFakeClock(() => store().importNotes(false))).toBe(0);
-    expect(rows()).toEqual([]);
   });
 });
 

@@ -1,6 +1,6 @@
 // The plain-text export of one note and the JSON backup of every row.
 import { COLUMN_DEFAULT_FONT_FAMILY } from './constants';
-import { execSql, sql } from './db';
+import { execBatch, sql, type SqlStatement } from './db';
 import { invoke, type SqlValue } from './host';
 import type { BackupFile, NoteRecord } from './types';
 
@@ -50,9 +50,56 @@ const LATER_MEMBERS = [
   'is_delete', 'pos_x', 'pos_y', 'width', 'height', 'mode', 'create_time', 'update_time',
 ] as const;
 
-function importParams(element: unknown): SqlValue[] {
-  // A null element throws here and is skipped; a number or a text has no members.
-  const entry = (element as Record<string, unknown> | null)!;
+type BackupEntry = Record<string, unknown>;
+
+const isText = (value: unknown) => typeof value === 'string';
+const isFiniteNumber = (value: unknown) => typeof value === 'number' && Number.isFinite(value);
+const isFlag = (value: unknown) => value === 0 || value === 1;
+
+// What each column accepts. A member that is missing or null takes the
+// column's default, as SQLite's REPLACE gives it.
+const MEMBER_RULES: Readonly<Record<string, (value: unknown) => boolean>> = {
+  id: (value) => Number.isSafeInteger(value) && (value as number) > 0,
+  content: isText,
+  bg_color: isText,
+  font_size: isFiniteNumber,
+  font_color: isText,
+  is_top: isFlag,
+  is_locked: isFlag,
+  is_delete: isFlag,
+  pos_x: isFiniteNumber,
+  pos_y: isFiniteNumber,
+  width: isFiniteNumber,
+  height: isFiniteNumber,
+  mode: (value) => value === 'normal' || value === 'todo',
+  create_time: isFiniteNumber,
+  update_time: isFiniteNumber,
+  font_family: isText,
+};
+
+/**
+ * The entries of a backup text, every one checked before anything is written:
+ * a file is taken whole or not at all. Throws, naming the first fault, when
+ * the text is no backup, holds no entry or holds an entry a column would refuse.
+ */
+export function readBackupEntries(text: string): BackupEntry[] {
+  const parsed = JSON.parse(text) as unknown;
+  const notes = parsed !== null && typeof parsed === 'object' ? (parsed as { notes?: unknown }).notes : undefined;
+  if (!Array.isArray(notes)) throw new Error('the file holds no notes list');
+  if (notes.length === 0) throw new Error('the file holds no note');
+  notes.forEach((element: unknown, index) => {
+    if (element === null || typeof element !== 'object' || Array.isArray(element)) {
+      throw new Error(`entry ${index + 1} is not an object`);
+    }
+    for (const [name, accepts] of Object.entries(MEMBER_RULES)) {
+      const value = (element as BackupEntry)[name];
+      if (value != null && !accepts(value)) throw new Error(`entry ${index + 1}: ${name} ${JSON.stringify(value)} is refused`);
+    }
+  });
+  return notes as BackupEntry[];
+}
+
+function importParams(entry: BackupEntry): SqlValue[] {
   const member = (name: string): SqlValue => (entry[name] ?? null) as SqlValue;
   return [
     ...PLAIN_MEMBERS.map(member),
@@ -63,27 +110,21 @@ function importParams(element: unknown): SqlValue[] {
 }
 
 /**
- * Asks the host for a backup file and writes its notes: merge false empties
- * the table first. Answers how many entries were written.
+ * Asks the host for a backup file and writes its notes: merge false replaces
+ * every row, trash included. The file is checked whole first and written in
+ * one transaction, so a refused file or a failed write changes nothing.
+ * Answers how many entries were written; 0 when the dialog was cancelled.
  */
 export async function importNotes(merge: boolean, reload: () => Promise<void>): Promise<number> {
   const answer = await invoke<string>('import_notes');
   // Some editors save UTF-8 with a byte-order mark; it is no part of the JSON.
   const text = answer && answer.startsWith('\uFEFF') ? answer.slice(1) : answer;
-  if (!text || !text.trim()) return 0;
-  const notes = (JSON.parse(text) as { notes?: unknown }).notes;
-  if (!Array.isArray(notes)) return 0;
+  if (!text) return 0;
+  const entries = readBackupEntries(text);
 
-  if (!merge) await execSql('DELETE FROM notes');
-  let count = 0;
-  for (const element of notes) {
-    try {
-      await execSql(IMPORT_NOTE, importParams(element));
-      count += 1;
-    } catch (e) {
-      console.error('导入便签失败:', e);
-    }
-  }
+  const statements: SqlStatement[] = entries.map((entry) => ({ query: IMPORT_NOTE, values: importParams(entry) }));
+  if (!merge) statements.unshift({ query: 'DELETE FROM notes', values: [] });
+  await execBatch(statements);
   await reload();
-  return count;
+  return entries.length;
 }

@@ -2,7 +2,7 @@
 // schema with its additive migrations, the trash purge and the open-note list
 // kept in table meta.
 import { DEFAULT_NOTE } from './constants';
-import { Database, type SqlValue } from './host';
+import { Database, invoke, type SqlValue } from './host';
 import type { NoteRecord } from './types';
 
 export const DB_URL = 'sqlite:notes.db';
@@ -42,6 +42,22 @@ export async function sql<T = Record<string, unknown>>(query: string, params: Sq
 export async function execSql(query: string, params: SqlValue[] = []): Promise<void> {
   const db = await getDb();
   await db.execute(query, params);
+}
+
+/** One statement of a batch: SQL text and its positional values. */
+export interface SqlStatement {
+  query: string;
+  values: SqlValue[];
+}
+
+/**
+ * Runs the statements in order in one transaction on one connection: either
+ * every one of them is written or, when any fails, none is, and the failure
+ * of the statement that failed reaches the caller.
+ */
+export async function execBatch(statements: readonly SqlStatement[]): Promise<void> {
+  const db = await getDb();
+  await invoke('plugin:sql|execute', { db: db.handle, batch: statements });
 }
 
 export async function closeDb(): Promise<void> {

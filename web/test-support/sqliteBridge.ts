@@ -219,6 +219,7 @@ export class SqliteBridge {
       case 'plugin:sql|select':
         return this.select(String(args.db), String(args.query), args.values);
       case 'plugin:sql|execute':
+        if (args.batch !== undefined) return this.batch(String(args.db), args.batch);
         return this.execute(String(args.db), String(args.query), args.values);
       case 'plugin:sql|close':
         return this.close(String(args.db));
@@ -314,6 +315,20 @@ export class SqliteBridge {
       rowid: number;
     };
     return [changes, rowid];
+  }
+
+  /** Every statement in one immediate transaction, as the host runs a batch; the first failure undoes it. */
+  private batch(handle: string, statements: unknown): [number, number] {
+    if (!Array.isArray(statements)) throw new Error('invalid args `batch` for command `execute`: expected a sequence');
+    const db = this.connection(handle);
+    let affected = 0;
+    db.transaction(() => {
+      for (const item of statements as { query?: unknown; values?: unknown }[]) {
+        affected += this.execute(handle, String(item.query), item.values)[0];
+      }
+    }).immediate();
+    const { rowid } = db.prepare('SELECT last_insert_rowid() AS rowid').get() as { rowid: number };
+    return [affected, rowid];
   }
 
   // ---------------------------------------------------------------- events
