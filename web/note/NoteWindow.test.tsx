@@ -141,6 +141,52 @@ describe('typing', () => {
   });
 });
 
+describe('a write that fails', () => {
+  function refuseWrites(refuse: boolean): void {
+    const db = bridge.open();
+    db.exec(refuse
+      ? "CREATE TRIGGER refuse BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"
+      : 'DROP TRIGGER refuse');
+    db.close();
+  }
+
+  it('shows the failed state with its cause, tells the panel once, keeps the window and writes once it can', async () => {
+    const view = await mount();
+    settings().updateSettings({ minimizeToTray: false });
+    refuseWrites(true);
+    const area = view.container.querySelector('textarea')!;
+    fireEvent.input(area, { target: { value: 'kept' } });
+    await pass(300);
+    const badge = () => view.container.querySelector('.save-failed');
+    expect(badge()?.textContent).toBe('未保存');
+    expect(badge()?.getAttribute('title')).toBe('保存失败：数据库文件是只读的。文字保留在窗口中，正在自动重试…');
+    expect(view.container.querySelector('.save-indicator')).toBeNull();
+
+    fireEvent.input(area, { target: { value: 'kept text' } });
+    await pass(300);
+    await pass(3000);
+    await pass(3000);
+    const told = () => bridge.broadcasts.filter((b) => b.event === 'note-save-failed');
+    expect(told()).toEqual([
+      { event: 'note-save-failed', from: `note-${NOTE}`, payload: { id: NOTE, error: 'attempt to write a readonly database' } },
+    ]);
+    // Escape does not close a window whose text is not written.
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await pass();
+    expect(commands('close_note_window')).toEqual([]);
+    expect(area.value).toBe('kept text');
+
+    refuseWrites(false);
+    await pass(3000);
+    expect(row()?.content).toBe('kept text');
+    expect(badge()).toBeNull();
+    expect(view.container.querySelector('.save-indicator.saved')).not.toBeNull();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await pass();
+    expect(commands('close_note_window')).toEqual([{ noteId: NOTE }]);
+  });
+});
+
 describe('geometry', () => {
   it('a move and a resize within 500 ms are both written in logical pixels', async () => {
     await mount();

@@ -1,12 +1,22 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { noteTextExport } from '../shared/backup';
 import { clampMenuPosition, hexToRgba, type MenuPosition } from '../shared/ContextMenuShared';
+import { describeCause, failureText } from '../shared/dbFailure';
 import { currentWindow, emit, invoke, listen, setBeforeClose, type UnlistenFn } from '../shared/host';
 import { translate, useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
 import { getScaleFactor, physicalToLogical } from '../shared/placement';
 import { useSettingsStore } from '../shared/settingsStore';
-import type { NewNoteHint, NoteIdPayload, NoteMode, NotePatch, NoteRecord, NoteUpdatedPayload } from '../shared/types';
+import {
+  NOTE_SAVE_FAILED,
+  type NewNoteHint,
+  type NoteIdPayload,
+  type NoteMode,
+  type NotePatch,
+  type NoteRecord,
+  type NoteSaveFailedPayload,
+  type NoteUpdatedPayload,
+} from '../shared/types';
 import { NoteMenu, type NoteMenuActions, type OpenPicker, type PickerKind } from './NoteMenu';
 import { NO_WORDS, convertContent, countWords, noteTitle, type WordCount } from './noteRules';
 import { NoteSaver, type SaveStatus } from './noteSaver';
@@ -44,6 +54,8 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
   // A note the store already holds is drawn at once, without a loading frame.
   const [note, setNote] = useState<NoteRecord | null>(() => (id === null ? null : storeRecord(id) ?? null));
   const [status, setStatus] = useState<SaveStatus>('idle');
+  // The last failed write's error while the status is "failed".
+  const [failure, setFailure] = useState<unknown>(null);
   const [wordCount, setWordCount] = useState<WordCount>(NO_WORDS);
   const [menu, setMenu] = useState<MenuPosition | null>(null);
   const [picker, setPicker] = useState<OpenPicker | null>(null);
@@ -74,6 +86,14 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
           }
         },
         onStatus: setStatus,
+        onFailure: (error, first) => {
+          setFailure(error);
+          // The panel says so once per episode, however often the write is retried.
+          if (first && id !== null) {
+            const payload: NoteSaveFailedPayload = { id, error: failureText(error) };
+            void emit(NOTE_SAVE_FAILED, payload).catch(() => undefined);
+          }
+        },
       }),
     [],
   );
@@ -96,7 +116,8 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       await invoke('hide_note_window', { noteId: id });
       return;
     }
-    await saver.flush();
+    // Text that cannot be written yet stays on screen, in its failed state, rather than going away with the window.
+    if (!(await saver.flush())) return;
     guarded(() => useSettingsStore.getState().removeOpenNoteId(id));
     await invoke('close_note_window', { noteId: id });
   };
@@ -444,6 +465,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       <TitleBar
         note={note}
         status={status}
+        failure={status === 'failed' ? t('save.failedHint', { cause: describeCause(failure, t) }) : ''}
         onNew={requestNewNote}
         onLock={() => void toggleLock().catch(() => undefined)}
         onPin={() => void togglePin().catch(() => undefined)}

@@ -1,4 +1,4 @@
-import { Lock, LockOpen, Pin, PinOff, Plus, SquareCheckBig, X } from 'lucide-preact';
+import { CircleAlert, Lock, LockOpen, Pin, PinOff, Plus, SquareCheckBig, X } from 'lucide-preact';
 import { useTranslation } from '../shared/i18n';
 import type { NoteRecord } from '../shared/types';
 import type { SaveStatus } from './noteSaver';
@@ -6,6 +6,8 @@ import type { SaveStatus } from './noteSaver';
 interface TitleBarProps {
   note: NoteRecord;
   status: SaveStatus;
+  /** What went wrong, in the chosen language, while the status is "failed". */
+  failure: string;
   onNew: () => void;
   onLock: () => void;
   onPin: () => void;
@@ -13,7 +15,7 @@ interface TitleBarProps {
 }
 
 /** The bar at the top of the card; a drag region while the note is unlocked. */
-export function TitleBar({ note, status, onNew, onLock, onPin, onClose }: TitleBarProps) {
+export function TitleBar({ note, status, failure, onNew, onLock, onPin, onClose }: TitleBarProps) {
   const { t } = useTranslation();
   const locked = note.is_locked !== 0;
   const pinned = note.is_top !== 0;
@@ -37,8 +39,15 @@ export function TitleBar({ note, status, onNew, onLock, onPin, onClose }: TitleB
         </button>
       </div>
       <div class="note-actions">
-        {status !== 'idle' && (
-          <span class={`save-indicator ${status}`} title={status === 'saving' ? t('save.saving') : t('save.saved')} />
+        {status === 'failed' ? (
+          <span class="save-failed" role="status" title={failure}>
+            <CircleAlert size={12} />
+            {t('save.failed')}
+          </span>
+        ) : (
+          status !== 'idle' && (
+            <span class={`save-indicator ${status}`} title={status === 'saving' ? t('save.saving') : t('save.saved')} />
+          )
         )}
         <button class="action-btn delete-btn" title={t('note.close')} onClick={onClose}>
           <X size={12} />

@@ -1,15 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NotePatch, NoteRecord } from '../shared/types';
-import { NoteSaver, type SaveStatus } from './noteSaver';
+import { NoteSaver, RETRY_DELAY_MS, SAVED_SHOWN_MS, type SaveStatus } from './noteSaver';
 
-/** A write target whose writes finish when the test says so. */
+/** A write target whose writes finish when the test says so, or fail while it is broken. */
 function harness() {
   const written: NotePatch[] = [];
+  const attempts: NotePatch[] = [];
   const statuses: SaveStatus[] = [];
+  const failures: { error: unknown; first: boolean }[] = [];
   const inFlight: { patch: NotePatch; finish: () => void; fail: (e: unknown) => void }[] = [];
   let manual = false;
+  let broken: Error | null = null;
   const saver = new NoteSaver({
     write(patch) {
+      attempts.push(patch);
+      if (broken) return Promise.reject(broken);
       if (!manual) {
         written.push(patch);
         return Promise.resolve();
@@ -26,14 +31,23 @@ function harness() {
       });
     },
     onStatus: (s) => statuses.push(s),
+    onFailure: (error, first) => failures.push({ error, first }),
   });
   return {
     saver,
     written,
+    attempts,
     statuses,
+    failures,
     inFlight,
     holdWrites() {
       manual = true;
+    },
+    breakWrites(error = new Error('attempt to write a readonly database')) {
+      broken = error;
+    },
+    mendWrites() {
+      broken = null;
     },
   };
 }
@@ -98,7 +112,117 @@ describe('content saves', () => {
     h.inFlight[0].fail(new Error('disk full'));
     await vi.advanceTimersByTimeAsync(0);
     expect(h.saver.view(record('stored'))).toMatchObject({ content: 'typed' });
-    expect(h.statuses.at(-1)).toBe('saving');
+    expect(h.statuses.at(-1)).toBe('failed');
+  });
+
+  it('steady typing is written at least once a second, and the pause save still follows the last key', async () => {
+    const h = harness();
+    let text = '';
+    for (let key = 1; key <= 25; key++) {
+      text += 'x';
+      h.saver.edit(text);
+      await vi.advanceTimersByTimeAsync(100);
+      // keys come every 100 ms, so only the longest wait ends a save
+      expect(h.written).toHaveLength(Math.floor(key / 10));
+    }
+    expect(h.written.map((p) => p.content?.length)).toEqual([10, 20]);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(h.written.map((p) => p.content?.length)).toEqual([10, 20, 25]);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(h.written).toHaveLength(3);
+  });
+});
+
+describe('failed saves', () => {
+  it('show the failed state once per episode, keep the text and retry until a write succeeds', async () => {
+    const h = harness();
+    h.breakWrites();
+    h.saver.edit('a');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.statuses).toEqual(['saving', 'failed']);
+    expect(h.failures).toEqual([{ error: new Error('attempt to write a readonly database'), first: true }]);
+    // typing on while it fails: the state stays, the text is kept
+    h.saver.edit('ab');
+    h.saver.edit('abc');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.statuses.filter((s) => s !== 'failed')).toEqual(['saving']);
+    expect(h.saver.failing).toBe(true);
+    expect(h.saver.view(record('')).content).toBe('abc');
+    const tries = h.attempts.length;
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS);
+    expect(h.attempts.length).toBe(tries + 1);
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS);
+    expect(h.attempts.length).toBe(tries + 2);
+    expect(h.failures.map((f) => f.first)).toEqual([true, false, false, false]);
+
+    h.mendWrites();
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS);
+    expect(h.written).toEqual([{ content: 'abc' }]);
+    expect(h.saver.failing).toBe(false);
+    expect(h.saver.unsavedContent).toBeNull();
+    expect(h.statuses.slice(-1)).toEqual(['saved']);
+    await vi.advanceTimersByTimeAsync(SAVED_SHOWN_MS);
+    expect(h.statuses.at(-1)).toBe('idle');
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS * 3);
+    expect(h.written).toHaveLength(1);
+
+    // the next failure is a new episode
+    h.breakWrites();
+    h.saver.edit('abcd');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.failures.at(-1)!.first).toBe(true);
+  });
+
+  it('send one write at a time to a database that hangs before it fails', async () => {
+    const h = harness();
+    h.holdWrites();
+    let text = '';
+    for (let key = 0; key < 50; key++) {
+      text += 'y';
+      h.saver.edit(text);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    // one write in flight, one queued behind it for the latest text: not one per second of typing
+    expect(h.inFlight).toHaveLength(1);
+    h.inFlight[0].fail(new Error('database is locked'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.inFlight).toHaveLength(2);
+    expect(h.inFlight[1].patch).toEqual({ content: text });
+    h.inFlight[1].finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.saver.failing).toBe(false);
+    expect(h.written).toEqual([{ content: text }]);
+  });
+
+  it('retry a position with its value unless a newer one waits', async () => {
+    const h = harness();
+    h.breakWrites();
+    h.saver.move(10, 20);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(h.statuses).toEqual(['failed']);
+    h.mendWrites();
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS);
+    expect(h.written).toEqual([{ pos_x: 10, pos_y: 20 }]);
+    expect(h.statuses).toEqual(['failed', 'saved']);
+
+    h.breakWrites();
+    h.saver.move(30, 40);
+    await vi.advanceTimersByTimeAsync(500);
+    h.saver.move(50, 60);
+    h.mendWrites();
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS);
+    expect(h.written).toEqual([{ pos_x: 10, pos_y: 20 }, { pos_x: 50, pos_y: 60 }]);
+  });
+
+  it('flush answers whether everything is written', async () => {
+    const h = harness();
+    h.breakWrites();
+    h.saver.edit('kept');
+    expect(await h.saver.flush()).toBe(false);
+    expect(h.saver.unsavedContent).toBe('kept');
+    h.mendWrites();
+    expect(await h.saver.flush()).toBe(true);
+    expect(h.written).toEqual([{ content: 'kept' }]);
   });
 });
 

@@ -1,22 +1,32 @@
 // The order in which one note window writes its note. Content waits 300 ms
-// after the last edit, position and size 500 ms after the last move or resize;
-// every write of the window goes through one queue, so a later write always
-// lands after an earlier one and two content saves can never swap. `flush`
-// writes whatever is still waiting and resolves when the queue is empty: the
-// close paths call it before the window goes away.
+// after the last edit, but never more than a second while typing goes on;
+// position and size wait 500 ms after the last move or resize. Every write of
+// the window goes through one queue, so a later write always lands after an
+// earlier one and two content saves can never swap. A delayed save that fails
+// puts the saver in its failed state and is tried again every few seconds
+// until a write succeeds. `flush` writes whatever is still waiting and
+// resolves when the queue is empty: the close paths call it before the window
+// goes away.
 import type { NoteMode, NotePatch, NoteRecord } from '../shared/types';
 
-export type SaveStatus = 'idle' | 'saving' | 'saved';
+export type SaveStatus = 'idle' | 'saving' | 'saved' | 'failed';
 
 export const CONTENT_DELAY_MS = 300;
+export const CONTENT_LONGEST_WAIT_MS = 1000;
 export const GEOMETRY_DELAY_MS = 500;
 export const SAVED_SHOWN_MS = 2000;
+export const RETRY_DELAY_MS = 3000;
 
 export interface SaverHooks {
   /** Writes a patch of the note (updateNote); rejects when the write fails. */
   write(patch: NotePatch): Promise<void>;
-  /** The save indicator's state; only content saves move it. */
+  /** The save indicator's state; content saves and failures move it. */
   onStatus(status: SaveStatus): void;
+  /**
+   * A delayed save failed; `first` marks the first failure since a write last
+   * succeeded, so a failure episode is told once however often it is retried.
+   */
+  onFailure?(error: unknown, first: boolean): void;
 }
 
 type Timer = ReturnType<typeof setTimeout>;
@@ -24,23 +34,31 @@ type Timer = ReturnType<typeof setTimeout>;
 interface Delayed<T> {
   timer: Timer | null;
   value: T | null;
+  /** A write of this slot waiting in the queue; it takes the slot's value when it starts. */
+  queued: Promise<void> | null;
 }
 
 function idle<T>(): Delayed<T> {
-  return { timer: null, value: null };
+  return { timer: null, value: null, queued: null };
 }
+
+type Geometry = { pos_x: number; pos_y: number } | { width: number; height: number };
 
 export class NoteSaver {
   private queue: Promise<void> = Promise.resolve();
   private readonly content = idle<string>();
+  private contentLongest: Timer | null = null;
   private readonly position = idle<{ pos_x: number; pos_y: number }>();
   private readonly size = idle<{ width: number; height: number }>();
   private statusTimer: Timer | null = null;
+  private retryTimer: Timer | null = null;
   // Every content change counts one up; a write confirms the count it carried.
   private edits = 0;
   private confirmed = 0;
   private unsaved: string | null = null;
   private switching: { mode: NoteMode; from: string } | null = null;
+  // The slots whose last write failed; the failed state lasts while any is left.
+  private readonly failedSlots = new Set<Delayed<unknown>>();
 
   constructor(private readonly hooks: SaverHooks) {}
 
@@ -52,20 +70,28 @@ export class NoteSaver {
     return this.unsaved;
   }
 
-  /** A content edit: saved 300 ms after the last one. */
+  /** Whether a write of this window has failed and none has succeeded since. */
+  get failing(): boolean {
+    return this.failedSlots.size > 0;
+  }
+
+  /** A content edit: saved 300 ms after the last one, or a second after the first one not yet on its way. */
   edit(value: string): void {
     this.edits++;
     this.unsaved = value;
-    this.hooks.onStatus('saving');
-    this.arm(this.content, value, CONTENT_DELAY_MS, () => this.writeContent());
+    if (!this.failing) this.hooks.onStatus('saving');
+    this.content.value = value;
+    if (this.content.timer !== null) clearTimeout(this.content.timer);
+    this.content.timer = setTimeout(() => this.sendContent(), CONTENT_DELAY_MS);
+    this.contentLongest ??= setTimeout(() => this.sendContent(), CONTENT_LONGEST_WAIT_MS);
   }
 
   move(pos_x: number, pos_y: number): void {
-    this.arm(this.position, { pos_x, pos_y }, GEOMETRY_DELAY_MS, () => this.writeDelayed(this.position));
+    this.arm(this.position, { pos_x, pos_y });
   }
 
   resize(width: number, height: number): void {
-    this.arm(this.size, { width, height }, GEOMETRY_DELAY_MS, () => this.writeDelayed(this.size));
+    this.arm(this.size, { width, height });
   }
 
   /** Writes a patch now, after every write queued before it. */
@@ -80,7 +106,8 @@ export class NoteSaver {
    * text it was made from. When the write fails that text is saved again.
    */
   switchContent(patch: NotePatch & { content: string; mode: NoteMode }, from: string): Promise<void> {
-    this.cancel(this.content);
+    this.stopContentTimers();
+    this.content.value = null;
     const edit = ++this.edits;
     this.unsaved = patch.content;
     const switching = { mode: patch.mode, from };
@@ -110,20 +137,23 @@ export class NoteSaver {
     return this.unsaved === null ? record : { ...record, content: this.unsaved };
   }
 
-  /** Writes every save still waiting and resolves once nothing is in flight. */
-  async flush(): Promise<void> {
-    if (this.content.timer !== null) this.fire(this.content, () => this.writeContent());
-    if (this.position.timer !== null) this.fire(this.position, () => this.writeDelayed(this.position));
-    if (this.size.timer !== null) this.fire(this.size, () => this.writeDelayed(this.size));
+  /**
+   * Writes every save still waiting, and tries once more what failed, then
+   * resolves once nothing is in flight: true when everything is written.
+   */
+  async flush(): Promise<boolean> {
+    if (this.content.timer !== null || this.contentLongest !== null) this.sendContent();
+    for (const slot of [this.position, this.size]) {
+      if (slot.timer !== null) this.fire(slot);
+    }
     await this.drain();
-    // A failed content write is not retried on its own; before the window
-    // goes away it gets one more try.
-    if (this.failedContent && this.unsaved !== null && this.switching === null) {
-      this.failedContent = false;
-      this.content.value = this.unsaved;
-      void this.writeContent();
+    if (this.failing) {
+      if (this.retryTimer !== null) clearTimeout(this.retryTimer);
+      this.retryTimer = null;
+      this.retry();
       await this.drain();
     }
+    return !this.failing && this.unsaved === null;
   }
 
   /** Waits for the queue, including writes queued while waiting. */
@@ -135,63 +165,117 @@ export class NoteSaver {
     }
   }
 
-  private failedContent = false;
-
-  private arm<T>(slot: Delayed<T>, value: T, ms: number, fire: () => void): void {
+  private arm(slot: Delayed<Geometry>, value: Geometry): void {
     if (slot.timer !== null) clearTimeout(slot.timer);
     slot.value = value;
-    slot.timer = setTimeout(() => {
-      slot.timer = null;
-      fire();
-    }, ms);
+    slot.timer = setTimeout(() => this.fire(slot), GEOMETRY_DELAY_MS);
   }
 
-  private fire<T>(slot: Delayed<T>, run: () => void): void {
+  private fire(slot: Delayed<Geometry>): void {
     if (slot.timer !== null) clearTimeout(slot.timer);
     slot.timer = null;
-    run();
+    void this.send(slot, (value) => value, () => undefined);
   }
 
-  private cancel<T>(slot: Delayed<T>): void {
-    if (slot.timer !== null) clearTimeout(slot.timer);
-    slot.timer = null;
-    slot.value = null;
+  private stopContentTimers(): void {
+    if (this.content.timer !== null) clearTimeout(this.content.timer);
+    if (this.contentLongest !== null) clearTimeout(this.contentLongest);
+    this.content.timer = null;
+    this.contentLongest = null;
   }
 
-  private writeContent(): Promise<void> {
-    const value = this.content.value;
-    this.content.value = null;
-    if (value === null) return Promise.resolve();
-    const edit = this.edits;
-    return this.enqueue(async () => {
+  private sendContent(): void {
+    this.stopContentTimers();
+    let edit = 0;
+    void this.send(
+      this.content,
+      (content) => {
+        edit = this.edits;
+        return { content };
+      },
+      () => {
+        this.confirm(edit);
+        if (!this.failing) this.showSaved();
+      },
+    );
+  }
+
+  /**
+   * Queues a write of the slot unless one is queued already: the write takes
+   * the slot's value when its turn comes, so a slow or failing database gets
+   * one write of the latest value, not one per timer.
+   */
+  private send<T>(slot: Delayed<T>, patchOf: (value: T) => NotePatch, written: () => void): Promise<void> {
+    if (slot.queued) return slot.queued;
+    const job = this.enqueue(async () => {
+      slot.queued = null;
+      const value = slot.value;
+      slot.value = null;
+      if (value === null) return;
       try {
-        await this.hooks.write({ content: value });
+        await this.hooks.write(patchOf(value));
       } catch (e) {
-        if (this.edits === edit) this.failedContent = true;
+        // Geometry is tried again with its value unless a newer one waits;
+        // content is tried again with whatever is typed by then.
+        if (slot !== this.content && slot.value === null) slot.value = value;
+        this.failed(slot, e);
         throw e;
       }
-      this.confirm(edit);
-      this.hooks.onStatus('saved');
-      if (this.statusTimer !== null) clearTimeout(this.statusTimer);
-      this.statusTimer = setTimeout(() => {
-        this.statusTimer = null;
-        this.hooks.onStatus('idle');
-      }, SAVED_SHOWN_MS);
+      const wasFailing = this.failing;
+      this.failedSlots.delete(slot);
+      const recovered = wasFailing && !this.failing;
+      written();
+      if (recovered && slot !== this.content) this.showSaved();
     }).catch(() => undefined);
+    slot.queued = job;
+    return job;
   }
 
-  private writeDelayed<T extends NotePatch>(slot: Delayed<T>): Promise<void> {
-    const value = slot.value;
-    slot.value = null;
-    if (value === null) return Promise.resolve();
-    return this.enqueue(() => this.hooks.write(value)).catch(() => undefined);
+  private failed(slot: Delayed<unknown>, error: unknown): void {
+    const first = !this.failing;
+    this.failedSlots.add(slot);
+    if (this.statusTimer !== null) clearTimeout(this.statusTimer);
+    this.statusTimer = null;
+    this.hooks.onStatus('failed');
+    this.hooks.onFailure?.(error, first);
+    this.retryTimer ??= setTimeout(() => {
+      this.retryTimer = null;
+      this.retry();
+    }, RETRY_DELAY_MS);
+  }
+
+  /** Writes again what failed, unless a write of it is waiting already. */
+  private retry(): void {
+    if (this.failedSlots.has(this.content)) {
+      if (this.unsaved === null || this.switching !== null) {
+        this.failedSlots.delete(this.content);
+      } else if (this.content.timer === null && this.content.queued === null) {
+        this.content.value ??= this.unsaved;
+        this.sendContent();
+      }
+    }
+    for (const slot of [this.position, this.size]) {
+      if (!this.failedSlots.has(slot)) continue;
+      if (slot.value === null) this.failedSlots.delete(slot);
+      else if (slot.timer === null) this.fire(slot);
+    }
+    if (!this.failing) this.showSaved();
+  }
+
+  private showSaved(): void {
+    this.hooks.onStatus('saved');
+    if (this.statusTimer !== null) clearTimeout(this.statusTimer);
+    this.statusTimer = setTimeout(() => {
+      this.statusTimer = null;
+      if (!this.failing) this.hooks.onStatus('idle');
+    }, SAVED_SHOWN_MS);
   }
 
   private confirm(edit: number): void {
     if (edit > this.confirmed) this.confirmed = edit;
     if (this.confirmed === this.edits) {
       this.unsaved = null;
-      this.failedContent = false;
+      if (this.failedSlots.delete(this.content) && !this.failing) this.showSaved();
     }
   }
 

@@ -20,6 +20,7 @@ import { useCrossWindowSync } from './useCrossWindowSync';
 import { useDarkMode } from './useDarkMode';
 import { useFocusNote } from './useFocusNote';
 import { useNewNote } from './useNewNote';
+import { useSaveFailureNotice } from './useSaveFailureNotice';
 import { useTrayTexts } from './useTrayTexts';
 
 export function App() {
@@ -40,6 +41,7 @@ export function App() {
   useCrossWindowSync();
   const handleNewNote = useNewNote();
   const onFocusNote = useFocusNote();
+  useSaveFailureNotice();
 
   const placeholder = listPlaceholder(settings.placeholder, t);
   const pinnedCount = notes.filter((note) => note.is_top !== 0).length;

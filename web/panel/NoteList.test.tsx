@@ -186,3 +186,26 @@ describe('a long list', () => {
     expect(q('.batch-count')!.textContent).toBe(page.i18n.translate('list.selected', { count: 400 }));
   });
 });
+
+describe('a database that cannot be used', () => {
+  it('shows its file and cause in place of the empty list, in the chosen language', async () => {
+    const view = await mountList([]);
+    expect(q('.empty-state-title')?.textContent).toBe('还没有便签');
+    await act(() => {
+      page.notes.useNoteStore.setState({
+        dbInitialized: false,
+        dbFailure: { file: '/home/u/.config/com.divaverir.varunotes/notes.db', error: 'file is not a database' },
+      });
+    });
+    expect(q('.db-failure .empty-state-title')?.textContent).toBe('无法使用便签数据库');
+    expect(q('.db-failure .empty-state-text')?.textContent).toBe(
+      '文件：/home/u/.config/com.divaverir.varunotes/notes.db\n原因：文件已损坏或不是便签数据库。文件未做任何改动。',
+    );
+    expect(q('.empty-state-btn')).toBeNull();
+    await act(() => page.settings.useSettingsStore.getState().updateSettings({ language: 'en' }));
+    expect(q('.db-failure .empty-state-text')?.textContent).toBe(
+      'File: /home/u/.config/com.divaverir.varunotes/notes.db\nCause: the file is damaged or not a notes database. The file has not been changed.',
+    );
+    view.unmount();
+  });
+});

@@ -1,8 +1,9 @@
 // The notes tab: every live note, filtered, sorted, with selection and batch
 // actions, a menu per row and the empty and loading states.
-import { LoaderCircle, Palette, Pin, PinOff, Plus, Search, StickyNote, Trash2 } from 'lucide-preact';
+import { DatabaseZap, LoaderCircle, Palette, Pin, PinOff, Plus, Search, StickyNote, Trash2 } from 'lucide-preact';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ColorPickerPanel, ContextMenu, clampMenuPosition } from '../shared/ContextMenuShared';
+import { describeCause } from '../shared/dbFailure';
 import { useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
 import type { NoteRecord } from '../shared/types';
@@ -73,6 +74,8 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
   const [colorPanel, setColorPanel] = useState<AtNote | null>(null);
   const [batchColor, setBatchColor] = useState<{ x: number; y: number } | null>(null);
 
+  // A database that could never be loaded is said so, instead of an empty list.
+  const dbFailure = useNoteStore((state) => (state.dbInitialized ? null : state.dbFailure));
   const displayed = useMemo(() => sortNotes(filterNotes(notes, search), sortKey, sortDir), [notes, search, sortKey, sortDir]);
   const itemsRef = useRef<HTMLDivElement>(null);
   const rowWindow = useRowWindow(displayed.length, itemsRef);
@@ -194,6 +197,14 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
         <div class="empty-state">
           <LoaderCircle size={48} strokeWidth={1} class="empty-state-icon spin" />
           <p class="empty-state-text">{t('list.loading')}</p>
+        </div>
+      ) : dbFailure && displayed.length === 0 ? (
+        <div class="empty-state db-failure" role="alert">
+          <DatabaseZap size={48} strokeWidth={1} class="empty-state-icon" />
+          <h3 class="empty-state-title">{t('list.dbUnusable')}</h3>
+          <p class="empty-state-text" style={{ whiteSpace: 'pre-line', overflowWrap: 'anywhere' }}>
+            {t('list.dbUnusableHint', { file: dbFailure.file, cause: describeCause(dbFailure.error, t) })}
+          </p>
         </div>
       ) : (
         displayed.length === 0 && (

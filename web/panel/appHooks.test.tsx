@@ -187,6 +187,18 @@ describe('useNewNote', () => {
     expect(consoleLines).toContain('创建新便签窗口失败: refused');
   });
 
+  it('says the database cannot be used when a new note cannot be added to it', async () => {
+    bridge.on('plugin:dialog|message', () => null);
+    bridge.on('plugin:sql|execute', () => { throw new Error('file is not a database'); });
+    page.notes.useNoteStore.setState({ dbInitialized: false, dbFailure: { file: '/x/notes.db', error: 'file is not a database' } });
+    window.dispatchEvent(new Event('new-note-request'));
+    await settle();
+    expect(calls('plugin:dialog|message').map((c) => c.args.message)).toEqual([
+      '无法使用便签数据库 /x/notes.db：文件已损坏或不是便签数据库。\n文件未做任何改动。',
+    ]);
+    expect(calls('create_note_window')).toEqual([]);
+  });
+
   it('sends the panel to the tray when a resize finds it minimised', async () => {
     let minimized = false;
     bridge.on('plugin:window|is_minimized', () => minimized);
@@ -199,6 +211,20 @@ describe('useNewNote', () => {
     await resized();
     await settle();
     expect(calls('minimize_to_tray')).toHaveLength(1);
+  });
+});
+
+describe('useSaveFailureNotice', () => {
+  it('shows one message for each failure a note window reports, with its cause', async () => {
+    bridge.on('plugin:dialog|message', () => null);
+    const { useSaveFailureNotice } = await import('./useSaveFailureNotice');
+    renderHook(() => useSaveFailureNotice());
+    await settle();
+    await broadcast('note-save-failed', { id: 9, error: 'database is locked' });
+    await settle();
+    expect(calls('plugin:dialog|message').map((c) => c.args.message)).toEqual([
+      '便签保存失败：数据库被其他程序占用。\n文字保留在便签窗口中，将自动重试保存。',
+    ]);
   });
 });
 

@@ -77,7 +77,7 @@ describe('bootstrap', () => {
   });
 
   it('retries every 500 ms while the database is not ready, logging each round', async () => {
-    let refused = 4; // two opens per failing load: the probe and the schema
+    let refused = 6; // three opens per failing load: the probe, the schema and naming the file
     bridge.on('plugin:sql|load', (args) => {
       if (refused-- > 0) throw new Error('database is locked');
       return (bridge as unknown as { load(url: string): string }).load(String(args.db));

@@ -1,12 +1,15 @@
 // New notes from the tray, a note window, the header and the empty list; and
 // the panel window goes to the tray when it is minimised.
 import { useCallback, useEffect } from 'preact/hooks';
+import { describeCause } from '../shared/dbFailure';
 import { currentWindow, invoke, type IpcEvent } from '../shared/host';
+import { translate } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NewNoteHint } from '../shared/types';
 import { listenAll } from './listenAll';
 import { openNoteWindow } from './noteWindow';
+import { showMessage } from './showMessage';
 
 export const NEW_NOTE_REQUEST = 'new-note-request';
 
@@ -18,6 +21,11 @@ export async function handleNewNote(hint?: NewNoteHint): Promise<void> {
     useSettingsStore.getState().addOpenNoteId(note.id);
   } catch (e) {
     console.error('创建新便签窗口失败:', e);
+    // The list says the database cannot be used; a new note says the same rather than nothing.
+    const { dbFailure, dbInitialized } = useNoteStore.getState();
+    if (dbFailure && !dbInitialized) {
+      showMessage(translate('alert.dbUnusable', { file: dbFailure.file, cause: describeCause(dbFailure.error, translate) }));
+    }
   }
 }
 

@@ -78,6 +78,22 @@ export function markDbNotReady(): void {
   ready = false;
 }
 
+/** The path of notes.db as SQLite names it, read through a connection of its own; "notes.db" when even that fails. */
+export async function databaseFile(): Promise<string> {
+  try {
+    const db = await Database.load(DB_URL);
+    try {
+      // Answers even for a file that is no database: it reads no page of it.
+      const rows = await db.select<{ name: string; file: string }>('PRAGMA database_list');
+      return rows.find((row) => row.name === 'main')?.file || 'notes.db';
+    } finally {
+      await db.close().catch(() => undefined);
+    }
+  } catch {
+    return 'notes.db';
+  }
+}
+
 export function selectActiveNotes(): Promise<NoteRecord[]> {
   return sql<NoteRecord>(SELECT_ACTIVE_NOTES);
 }

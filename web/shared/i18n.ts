@@ -139,6 +139,15 @@ const zhCN: Dictionary = {
 
   'save.saving': '正在保存…',
   'save.saved': '已保存',
+  'save.failed': '未保存',
+  'save.failedHint': '保存失败：{cause}。文字保留在窗口中，正在自动重试…',
+
+  'dbError.readOnly': '数据库文件是只读的',
+  'dbError.locked': '数据库被其他程序占用',
+  'dbError.full': '磁盘空间已满',
+  'dbError.notDatabase': '文件已损坏或不是便签数据库',
+  'dbError.cannotOpen': '无法打开数据库文件',
+  'dbError.io': '读写磁盘出错',
 
   'list.selected': '已选 {count} 项',
   'list.pin': '置顶',
@@ -153,6 +162,8 @@ const zhCN: Dictionary = {
   'list.noMatchHint': '没有找到包含 "{query}" 的便签，试试其他关键词？',
   'list.emptyHint': '点击右上角的「新建」按钮，创建你的第一个便签吧',
   'list.createNote': '创建便签',
+  'list.dbUnusable': '无法使用便签数据库',
+  'list.dbUnusableHint': '文件：{file}\n原因：{cause}。文件未做任何改动。',
   'list.pinned': '已置顶',
   'list.todo': 'Todo',
   'list.deleteConfirm': '确定删除此便签？\n删除的便签将进入回收站，可随时恢复。',
@@ -191,6 +202,8 @@ const zhCN: Dictionary = {
   'alert.restoreFail': '恢复失败，请检查文件格式',
   'alert.mergeSuccess': '成功合并导入 {count} 条便签',
   'alert.importFail': '导入失败，请检查文件格式',
+  'alert.saveFailed': '便签保存失败：{cause}。\n文字保留在便签窗口中，将自动重试保存。',
+  'alert.dbUnusable': '无法使用便签数据库 {file}：{cause}。\n文件未做任何改动。',
 
   'color.yellow': '经典黄',
   'color.pink': '粉红',
@@ -337,6 +350,15 @@ const zhTW: Dictionary = {
 
   'save.saving': '正在儲存…',
   'save.saved': '已儲存',
+  'save.failed': '未儲存',
+  'save.failedHint': '儲存失敗：{cause}。文字保留在視窗中，正在自動重試…',
+
+  'dbError.readOnly': '資料庫檔案是唯讀的',
+  'dbError.locked': '資料庫被其他程式佔用',
+  'dbError.full': '磁碟空間已滿',
+  'dbError.notDatabase': '檔案已損壞或不是便簽資料庫',
+  'dbError.cannotOpen': '無法開啟資料庫檔案',
+  'dbError.io': '讀寫磁碟出錯',
 
   'list.selected': '已選 {count} 項',
   'list.pin': '置頂',
@@ -351,6 +373,8 @@ const zhTW: Dictionary = {
   'list.noMatchHint': '沒有找到包含「{query}」的便簽，試試其他關鍵詞？',
   'list.emptyHint': '點擊右上角的「新增」按鈕，建立你的第一個便簽吧',
   'list.createNote': '建立便簽',
+  'list.dbUnusable': '無法使用便簽資料庫',
+  'list.dbUnusableHint': '檔案：{file}\n原因：{cause}。檔案未做任何變更。',
   'list.pinned': '已置頂',
   'list.todo': '待辦',
   'list.deleteConfirm': '確定刪除此便簽？\n刪除的便簽將進入垃圾桶，可隨時恢復。',
@@ -389,6 +413,8 @@ const zhTW: Dictionary = {
   'alert.restoreFail': '恢復失敗，請檢查檔案格式',
   'alert.mergeSuccess': '成功合併匯入 {count} 條便簽',
   'alert.importFail': '匯入失敗，請檢查檔案格式',
+  'alert.saveFailed': '便簽儲存失敗：{cause}。\n文字保留在便簽視窗中，將自動重試儲存。',
+  'alert.dbUnusable': '無法使用便簽資料庫 {file}：{cause}。\n檔案未做任何變更。',
 
   'color.yellow': '經典黃',
   'color.pink': '粉紅',
@@ -530,6 +556,15 @@ const en: Dictionary = {
 
   'save.saving': 'Saving…',
   'save.saved': 'Saved',
+  'save.failed': 'Not saved',
+  'save.failedHint': 'Not saved: {cause}. The text stays here; retrying…',
+
+  'dbError.readOnly': 'the database file is read-only',
+  'dbError.locked': 'the database is in use by another program',
+  'dbError.full': 'the disk is full',
+  'dbError.notDatabase': 'the file is damaged or not a notes database',
+  'dbError.cannotOpen': 'the database file cannot be opened',
+  'dbError.io': 'a disk read or write failed',
 
   'list.selected': '{count} selected',
   'list.pin': 'Pin',
@@ -544,6 +579,8 @@ const en: Dictionary = {
   'list.noMatchHint': 'No notes found for "{query}". Try a different keyword?',
   'list.emptyHint': 'Click the "New" button to create your first note',
   'list.createNote': 'Create Note',
+  'list.dbUnusable': 'The notes database cannot be used',
+  'list.dbUnusableHint': 'File: {file}\nCause: {cause}. The file has not been changed.',
   'list.pinned': 'Pinned',
   'list.todo': 'Todo',
   'list.deleteConfirm': 'Delete this note?\nDeleted notes go to Trash and can be restored.',
@@ -582,6 +619,8 @@ const en: Dictionary = {
   'alert.restoreFail': 'Restore failed. Please check the file format.',
   'alert.mergeSuccess': 'Successfully merged {count} notes',
   'alert.importFail': 'Import failed. Please check the file format.',
+  'alert.saveFailed': 'A note could not be saved: {cause}.\nIts text stays in the note window and saving is retried automatically.',
+  'alert.dbUnusable': 'The notes database {file} cannot be used: {cause}.\nThe file has not been changed.',
 
   'color.yellow': 'Yellow',
   'color.pink': 'Pink',

@@ -1,3 +1,6 @@
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { monitorOf, SqliteBridge } from '../test-support/sqliteBridge';
 import { installMemoryStorage } from '../test-support/memoryStorage';
@@ -136,6 +139,33 @@ describe('loadNotes', () => {
     bridge.on('plugin:sql|select', () => []);
     await page.db.sql('SELECT 1');
     expect(loads()).toBe(loadsBefore + 1);
+  });
+
+  it('names the file and the cause when the database cannot be set up, leaves the file alone, and forgets it once loaded', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'varu-garbage-'));
+    const file = join(folder, 'notes.db');
+    const garbage = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 37 + 11) % 256));
+    writeFileSync(file, garbage);
+    const broken = new SqliteBridge({ file });
+    try {
+      const brokenPage = await loadPage(broken);
+      const brokenStore = () => brokenPage.notes.useNoteStore.getState();
+      await brokenStore().loadNotes();
+      expect(brokenStore()).toMatchObject({
+        loading: false,
+        dbInitialized: false,
+        dbFailure: { file, error: 'file is not a database' },
+      });
+      expect(readFileSync(file).equals(garbage)).toBe(true);
+      expect(readdirSync(folder)).toEqual(['notes.db']);
+
+      rmSync(file);
+      await runOnFakeClock(() => brokenStore().loadNotes(), NOW);
+      expect(brokenStore()).toMatchObject({ dbInitialized: true, dbFailure: null });
+    } finally {
+      broken.dispose();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   it('fails only when its first progress line cannot be sent', async () => {

@@ -7,6 +7,7 @@ import {
   DB_URL,
   SELECT_ACTIVE_NOTES,
   closeDb,
+  databaseFile,
   execSql,
   markDbNotReady,
   purgeTrash,
@@ -87,10 +88,18 @@ function assertPatchColumns(patch: NotePatch): void {
   }
 }
 
+/** Why the last loadNotes could not open or set up the database, and which file it is. */
+export interface DbFailure {
+  file: string;
+  error: string;
+}
+
 export interface NoteState {
   notes: NoteRecord[];
   loading: boolean;
   dbInitialized: boolean;
+  /** Set when a loadNotes failed; cleared when one loads the notes. */
+  dbFailure: DbFailure | null;
   loadNotes(): Promise<void>;
   ensureDb(): Promise<void>;
   addNote(hint?: NewNoteHint): Promise<NoteRecord | undefined>;
@@ -110,6 +119,7 @@ export const useNoteStore = create<NoteState>((set, get) => ({
   notes: [],
   loading: true,
   dbInitialized: false,
+  dbFailure: null,
 
   async loadNotes() {
     await debugLog('[loadNotes] 开始执行...');
@@ -118,7 +128,7 @@ export const useNoteStore = create<NoteState>((set, get) => ({
       const existing = await probeActiveNotes('[loadNotes] 独立连接测试: ', '[loadNotes] 独立连接测试失败: ');
       if (existing.length > 0) {
         await debugLog(`[loadNotes] DB 已有数据，直接返回 ${existing.length} 条`);
-        set({ dbInitialized: true, notes: existing, loading: false });
+        set({ dbInitialized: true, notes: existing, loading: false, dbFailure: null });
         return;
       }
 
@@ -143,7 +153,7 @@ export const useNoteStore = create<NoteState>((set, get) => ({
       }
 
       await debugLog(`[loadNotes] 完成! notes=${rows.length} 条, dbInitialized=true`);
-      set({ dbInitialized: true, notes: rows, loading: false });
+      set({ dbInitialized: true, notes: rows, loading: false, dbFailure: null });
     } catch (e) {
       try {
         await debugLog(`[loadNotes] 失败: ${failureText(e)}`);
@@ -151,7 +161,7 @@ export const useNoteStore = create<NoteState>((set, get) => ({
         // the host is unreachable; the failure ends here all the same
       }
       markDbNotReady();
-      set({ loading: false });
+      set({ loading: false, dbFailure: { file: await databaseFile(), error: failureText(e) } });
     }
   },
 

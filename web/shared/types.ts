@@ -63,6 +63,15 @@ export interface NoteIdPayload {
   id: number;
 }
 
+/** A note window's write failed: sent once per failure episode, with the failure's text. */
+export const NOTE_SAVE_FAILED = 'note-save-failed';
+
+/** Payload of "note-save-failed". */
+export interface NoteSaveFailedPayload {
+  id: number;
+  error: string;
+}
+
 /** Payload of a note window's "new-note". */
 export interface NewNoteHint {
   pos_x: number;
