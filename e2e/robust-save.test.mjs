@@ -1,0 +1,90 @@
+// Typing is never silently lost: a note whose writes fail says so in its
+// title bar and the panel says so once, the text is written as soon as the
+// database lets it, and steady typing is written as it goes, so killing the
+// program loses at most about a second of it.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { afterEach, describe, test } from 'node:test';
+import BetterSqlite3 from 'better-sqlite3';
+import { startApp } from './support.mjs';
+import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
+import { text } from './panelSupport.mjs';
+
+let app;
+let lock;
+afterEach(async () => {
+  lock?.close();
+  await app?.stop();
+  app = undefined;
+  lock = undefined;
+});
+
+const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body").value');
+const failedBadge = () =>
+  app.driver.executeScript(`const el = document.querySelector('.save-failed');
+    return el && { text: el.textContent, title: el.getAttribute('title') };`);
+// The host's log names every message box it shows.
+const messagesShown = (message) =>
+  existsSync(app.logPath) ? readFileSync(app.logPath, 'utf8').split(`message box: ${message}`).length - 1 : 0;
+
+async function typeInto(win, typed, delayMs) {
+  await focus(app, win);
+  await clickAt(app, win.x + 100, win.y + 120);
+  await app.x('type', '--delay', String(delayMs), typed);
+}
+
+describe('a note whose writes fail', () => {
+  test('shows the failed state, the panel says so once, and the text is written once the database lets it', async () => {
+    app = await startApp();
+    const win = await openNote(app, { id: 1, content: '' });
+    await typeInto(win, 'first ', 20);
+    assert.ok(await eventually(() => noteRow(app)?.content === 'first ', 5000), 'a write that works');
+
+    // Another program holds the write lock: every write of ours fails after its busy wait.
+    lock = new BetterSqlite3(app.dbPath);
+    lock.exec('BEGIN EXCLUSIVE');
+    await typeInto(win, 'kept', 20);
+    const badge = await eventually(failedBadge, 15000);
+    assert.ok(badge, 'the title bar shows the failed state');
+    const cause = await text('zh-CN', 'dbError.locked');
+    assert.equal(badge.text, await text('zh-CN', 'save.failed'));
+    assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
+
+    // More keys and two rounds of retries: still one message.
+    await typeInto(win, ' text', 60);
+    await sleep(17000);
+    const message = await text('zh-CN', 'alert.saveFailed', { cause });
+    assert.equal(messagesShown(message), 1);
+    assert.equal(await shown(), 'first kept text');
+    assert.equal(noteRow(app).content, 'first ');
+
+    lock.exec('COMMIT');
+    lock.close();
+    lock = undefined;
+    assert.ok(await eventually(() => noteRow(app)?.content === 'first kept text', 15000), 'written without further typing');
+    assert.ok(await eventually(async () => (await failedBadge()) === null, 5000), 'the failed state has gone');
+    assert.equal(messagesShown(message), 1);
+  });
+});
+
+describe('steady typing', () => {
+  test('is written as it goes: kill -9 after three seconds loses at most about a second', async () => {
+    app = await startApp();
+    const win = await openNote(app, { id: 1, content: '' });
+    const typed = 'steady typing without a pause ok';
+    await typeInto(win, typed, 100); // 3.2 s, never a 300 ms pause
+    process.kill(app.pid, 'SIGKILL');
+    assert.ok(await eventually(() => {
+      try {
+        process.kill(app.pid, 0);
+        return false;
+      } catch {
+        return true;
+      }
+    }, 5000), 'the program has ended');
+    const stored = noteRow(app).content;
+    assert.ok(typed.startsWith(stored), `"${stored}" is what was typed`);
+    // ten keys a second: at most about a second (and the keys still on their way) missing
+    assert.ok(typed.length - stored.length <= 13, `only "${stored}" of "${typed}" was written`);
+  });
+});
