@@ -194,6 +194,7 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), entry.get());
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), entry.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
+  g_signal_connect_after(window, "unmap", G_CALLBACK(on_unmap), nullptr);
   // Both run before the web view's own handlers, so a resize zone keeps its
   // presses and motions from the page.
   g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), entry.get());
@@ -446,6 +447,15 @@ gboolean GtkWindowHost::on_window_state(GtkWidget* widget, GdkEventWindowState* 
     }
   }
   return FALSE;
+}
+
+void GtkWindowHost::on_unmap(GtkWidget* widget, gpointer) {
+  // GTK maps a window hidden while minimised as minimised again, and only
+  // then lets a deiconify through: the page would see its window minimised
+  // once more as it is shown, and hide it again. A hidden window comes back
+  // as a normal one.
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED)) gtk_window_deiconify(GTK_WINDOW(widget));
 }
 
 void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
