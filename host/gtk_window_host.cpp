@@ -23,6 +23,9 @@ struct GtkWindowHost::Entry {
   bool closing = false;  // its page's before-close hook is running
   int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
   GdkEvent* last_press = nullptr;  // the press that may start a window drag
+  // Where a drag of the window was asked for while its button is held: the
+  // window manager takes over once the pointer moves past the threshold.
+  std::optional<GdkPoint> drag_from;
   // While the pointer is over a resize zone of a frameless window: the zone's
   // edge, the cursor shown for it, and the page's own cursor to put back.
   std::optional<GdkWindowEdge> hover_edge;
@@ -194,6 +197,7 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), entry.get());
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), entry.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
+  g_signal_connect_after(window, "unmap", G_CALLBACK(on_unmap), nullptr);
   // Both run before the web view's own handlers, so a resize zone keeps its
   // presses and motions from the page.
   g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), entry.get());
@@ -342,19 +346,41 @@ std::optional<MonitorInfo> GtkWindowHost::current_monitor(const std::string& lab
 bool GtkWindowHost::start_dragging(const std::string& label) {
   auto entry = find(label);
   if (!entry || !entry->window) return false;
-  if (entry->last_press && entry->last_press->button.button == 1) {
-    const auto& press = entry->last_press->button;
-    gtk_window_begin_move_drag(GTK_WINDOW(entry->window), 1, static_cast<int>(press.x_root),
-                               static_cast<int>(press.y_root), press.time);
-    return true;
-  }
+  GdkWindow* window = gtk_widget_get_window(entry->window);
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(entry->window));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return false;
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(GTK_WINDOW(entry->window), 1, x, y, GDK_CURRENT_TIME);
+  if (!window || !pointer) return false;
+  // The request comes after the press went through the page, often after the
+  // button is already up: a window manager's move started then would follow
+  // the pointer until the next click, and swallow it. The X server's button
+  // state decides: a press already released was a click.
+  GdkModifierType mask{};
+  double x = 0, y = 0;
+  gdk_window_get_device_position_double(gdk_screen_get_root_window(gdk_window_get_screen(window)), pointer, &x, &y,
+                                        &mask);
+  entry->drag_from.reset();
+  if (!(mask & GDK_BUTTON1_MASK)) return false;
+  // Held now, it may still be let go before the window manager has grabbed
+  // the pointer; a motion with the button held is a drag for certain.
+  GdkPoint from{static_cast<int>(x), static_cast<int>(y)};
+  if (entry->last_press && entry->last_press->button.button == 1) {
+    from = {static_cast<int>(entry->last_press->button.x_root), static_cast<int>(entry->last_press->button.y_root)};
+  }
+  entry->drag_from = from;
+  if (past_drag_threshold(entry->window, from, x, y)) begin_move_drag(*entry, GDK_CURRENT_TIME);
   return true;
+}
+
+bool GtkWindowHost::past_drag_threshold(GtkWidget* widget, const GdkPoint& from, double x, double y) {
+  int threshold = 8;
+  g_object_get(gtk_widget_get_settings(widget), "gtk-dnd-drag-threshold", &threshold, nullptr);
+  return std::abs(x - from.x) > threshold || std::abs(y - from.y) > threshold;
+}
+
+void GtkWindowHost::begin_move_drag(Entry& entry, guint32 time) {
+  const GdkPoint from = *entry.drag_from;
+  entry.drag_from.reset();
+  gtk_window_begin_move_drag(GTK_WINDOW(entry.window), 1, from.x, from.y, time);
 }
 
 bool GtkWindowHost::toggle_maximize(const std::string& label) {
@@ -448,6 +474,15 @@ gboolean GtkWindowHost::on_window_state(GtkWidget* widget, GdkEventWindowState* 
   return FALSE;
 }
 
+void GtkWindowHost::on_unmap(GtkWidget* widget, gpointer) {
+  // GTK maps a window hidden while minimised as minimised again, and only
+  // then lets a deiconify through: the page would see its window minimised
+  // once more as it is shown, and hide it again. A hidden window comes back
+  // as a normal one.
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED)) gtk_window_deiconify(GTK_WINDOW(widget));
+}
+
 void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   const auto* entry = static_cast<Entry*>(self);
@@ -469,6 +504,14 @@ std::optional<GdkWindowEdge> GtkWindowHost::resize_edge(const Entry& entry, GdkW
 
 gboolean GtkWindowHost::on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer self) {
   auto* entry = static_cast<Entry*>(self);
+  if (entry->drag_from) {
+    if (!(event->state & GDK_BUTTON1_MASK)) {
+      entry->drag_from.reset();  // let go without moving: it was a click
+    } else if (past_drag_threshold(widget, *entry->drag_from, event->x_root, event->y_root)) {
+      begin_move_drag(*entry, event->time);
+      return TRUE;
+    }
+  }
   GdkWindow* window = gtk_widget_get_window(widget);
   if (!window || (event->state & kAnyButton)) return FALSE;  // a drag inside the page goes on as it is
   const auto edge = resize_edge(*entry, event->window, event->x, event->y);
@@ -510,6 +553,7 @@ gboolean GtkWindowHost::on_button_press(GtkWidget*, GdkEventButton* event, gpoin
       return TRUE;
     }
   }
+  entry->drag_from.reset();
   if (entry->last_press) gdk_event_free(entry->last_press);
   entry->last_press = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
   return FALSE;

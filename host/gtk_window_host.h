@@ -63,6 +63,8 @@ class GtkWindowHost final : public WindowHost {
   WebKitWebView* first_web_view() const { return first_view_; }
   bool is_minimized(const std::string& label);
   std::optional<MonitorInfo> current_monitor(const std::string& label);
+  // Moves the window with the pointer while the left button is held; a press
+  // already let go is a click and moves nothing.
   bool start_dragging(const std::string& label);
   bool toggle_maximize(const std::string& label);
   void evaluate(const std::string& label, const std::string& script);
@@ -88,12 +90,15 @@ class GtkWindowHost final : public WindowHost {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static void on_unmap(GtkWidget*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
   // The edge a press or motion at x, y of `event_window` would resize the
   // window from: only on a resizable frameless window that is not maximised.
   static std::optional<GdkWindowEdge> resize_edge(const Entry& entry, GdkWindow* event_window, double x, double y);
+  static bool past_drag_threshold(GtkWidget* widget, const GdkPoint& from, double x, double y);
+  static void begin_move_drag(Entry& entry, guint32 time);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
   Options options_;
