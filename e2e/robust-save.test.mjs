@@ -68,11 +68,14 @@ describe('a note whose writes fail', () => {
 });
 
 describe('steady typing', () => {
-  test('is written as it goes: kill -9 after three seconds loses at most about a second', async () => {
+  test('is written as it goes: kill -9 after three seconds loses at most about a second', async (t) => {
     app = await startApp();
     const win = await openNote(app, { id: 1, content: '' });
     const typed = 'steady typing without a pause ok';
-    await typeInto(win, typed, 100); // 3.2 s, never a 300 ms pause
+    // xdotool's delay spans a key's press and release: 200 gives a key every 100 ms, 3.2 s in all, never a 300 ms pause
+    const started = Date.now();
+    await typeInto(win, typed, 200);
+    const typedFor = Date.now() - started;
     process.kill(app.pid, 'SIGKILL');
     assert.ok(await eventually(() => {
       try {
@@ -83,8 +86,9 @@ describe('steady typing', () => {
       }
     }, 5000), 'the program has ended');
     const stored = noteRow(app).content;
+    t.diagnostic(`${typed.length - stored.length} of ${typed.length} keys typed over ${typedFor} ms not written`);
     assert.ok(typed.startsWith(stored), `"${stored}" is what was typed`);
-    // ten keys a second: at most about a second (and the keys still on their way) missing
-    assert.ok(typed.length - stored.length <= 13, `only "${stored}" of "${typed}" was written`);
+    // ten keys a second: at most about a second of them missing
+    assert.ok(typed.length - stored.length <= 11, `only "${stored}" of "${typed}" was written`);
   });
 });

@@ -202,7 +202,7 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
         <div class="empty-state db-failure" role="alert">
           <DatabaseZap size={48} strokeWidth={1} class="empty-state-icon" />
           <h3 class="empty-state-title">{t('list.dbUnusable')}</h3>
-          <p class="empty-state-text" style={{ whiteSpace: 'pre-line', overflowWrap: 'anywhere' }}>
+          <p class="empty-state-text" style={{ whiteSpace: 'pre-line', overflowWrap: 'anywhere', maxWidth: '440px' }}>
             {t('list.dbUnusableHint', { file: dbFailure.file, cause: describeCause(dbFailure.error, t) })}
           </p>
         </div>
