@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { homeWithNotes } from './panelSupport.mjs';
 import { IDENTIFIER, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
-import { answerDialog, dialogs, startPlain, webProcesses, xdotool, xWindows } from './robust-host-support.mjs';
+import { answerDialog, dialogs, pixel, startPlain, webProcesses, xdotool, xWindows } from './robust-host-support.mjs';
 import BetterSqlite3 from 'better-sqlite3';
 
 describe('a web process that ends unexpectedly', () => {
@@ -109,7 +109,13 @@ describe('a web process that ends unexpectedly', () => {
     assert.equal((await noteWindows()).length, 2, JSON.stringify(await xWindows(screen.display)));
     assert.equal(webProcesses(copy.child.pid).length, 1, 'one web process serves every page again');
 
-    // Each note page is live again, holding its note from the database.
+    // Each note window draws its note card again (a page that failed to come
+    // back shows white or black), and its page is live, holding its note from
+    // the database.
+    for (const win of await noteWindows()) {
+      const [r, g, b] = await pixel(screen.display, win.x + 20, win.y + 120);
+      assert.ok(r > 230 && g > 210 && b < 180, `note card colour at ${win.id}: ${[r, g, b]}`);
+    }
     await typeInto(second, ' and after');
     await typeInto(third, 'third after');
     assert.ok(await eventually(() => content(2) === 'saved before and after' && content(3) === 'third after', 5000),

@@ -141,3 +141,11 @@ export async function activeWindow(display) {
 export function xdotool(display, ...args) {
   return xrun(display, 'xdotool', args);
 }
+
+/** The colour of one screen pixel of `display` as [r, g, b]. */
+export async function pixel(display, x, y) {
+  const text = await xrun(display, 'import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']);
+  const match = /\((\d+(?:\.\d+)?),(\d+(?:\.\d+)?),(\d+(?:\.\d+)?)/.exec(text.split('\n')[1] ?? '');
+  if (!match) throw new Error(`no pixel in ${text}`);
+  return match.slice(1, 4).map((v) => Math.round(Number(v)));
+}
