@@ -75,6 +75,28 @@ class AppStartupTest : public ::testing::Test {
     return std::find(sizes.begin(), sizes.end(), "490x640") != sizes.end();
   }
 
+  // The program's dialog windows: X ids of windows of the dialog type titled `title`.
+  std::vector<std::string> dialogs(const std::string& title) {
+    std::istringstream ids(command_output("DISPLAY=" + display() + " xdotool search --onlyvisible --name '^" + title +
+                                          "$' 2>/dev/null"));
+    std::vector<std::string> out;
+    for (std::string id; std::getline(ids, id);) {
+      const std::string type = command_output("xprop -display " + display() + " -id " + id + " _NET_WM_WINDOW_TYPE");
+      if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) out.push_back(id);
+    }
+    return out;
+  }
+
+  // Waits for the start-up failure's message, titled with the product name,
+  // while the program waits for it to be answered, then answers it with
+  // Return as a person would.
+  void answer_failure_message(ChildProcess& app) {
+    ASSERT_TRUE(eventually([&] { return dialogs("Varu Notes").size() == 1; })) << app.err();
+    EXPECT_FALSE(app.wait(0ms)) << "ended before the message was answered";
+    const std::string id = dialogs("Varu Notes").front();
+    command_output("DISPLAY=" + display() + " xdotool windowfocus --sync " + id + " key Return");
+  }
+
   fs::path home;
 };
 
@@ -103,23 +125,40 @@ TEST_F(AppStartupTest, BlockedConfigurationFolderEndsWith101AndNoWindow) {
   fs::create_directories(home / ".config");
   std::ofstream(home / ".config" / kIdentifier) << "not a folder";
   auto app = start();
+  answer_failure_message(*app);
   const auto status = app->wait(30s);
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 101);
   EXPECT_NE(app->err().find("error while running application"), std::string::npos) << app->err();
   EXPECT_NE(app->err().find("sql"), std::string::npos) << app->err();
   EXPECT_FALSE(has_panel());
+  EXPECT_TRUE(dialogs("Varu Notes").empty());
 }
 
 TEST_F(AppStartupTest, BlockedLogFolderEndsWith101) {
   fs::create_directories(home / ".local/share" / kIdentifier);
   std::ofstream(home / ".local/share" / kIdentifier / "logs") << "not a folder";
   auto app = start();
+  answer_failure_message(*app);
   const auto status = app->wait(30s);
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 101);
-  EXPECT_NE(app->err().find("log"), std::string::npos) << app->err();
+  EXPECT_NE(app->err().find("error while running application: failed to initialise facility `log`"), std::string::npos)
+      << app->err();
   EXPECT_FALSE(has_panel());
+  EXPECT_TRUE(dialogs("Varu Notes").empty());
+}
+
+// Without a display there is nobody to show a message to: the line alone,
+// and the program ends at once.
+TEST_F(AppStartupTest, WithoutADisplayAFailureIsOnlyPrinted) {
+  fs::create_directories(home / "run");
+  chmod((home / "run").c_str(), 0700);
+  auto app = start({}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", (home / "run").string()}});
+  const auto status = app->wait(20s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 101);
+  EXPECT_NE(app->err().find("cannot open display"), std::string::npos) << app->err();
 }
 
 TEST_F(AppStartupTest, EndSignalsEndTheProcessAsThatSignalWould) {

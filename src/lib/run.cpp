@@ -2,13 +2,19 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,7 +24,9 @@
 
 #include "host/app_paths.h"
 #include "host/command_router.h"
+#include "host/crash_loop_guard.h"
 #include "host/embedded.h"
+#include "host/error_dialog.h"
 #include "host/facilities.h"
 #include "host/glib_ptr.h"
 #include "host/gtk_dialogs.h"
@@ -28,9 +36,11 @@
 #include "host/main_loop.h"
 #include "host/page_event_bus.h"
 #include "host/posix_process_runner.h"
+#include "host/single_instance.h"
 #include "host/sql_bridge.h"
 #include "host/task_runtime.h"
 #include "host/tray_icon.h"
+#include "host/web_process_watch.h"
 #include "host/window_plugin.h"
 #include "host/z85.h"
 #include "src/lib/context_thread.h"
@@ -41,14 +51,22 @@
 namespace varu {
 namespace {
 
+using namespace std::chrono_literals;
+
+// The title of the program's own messages until the manifest names it.
+constexpr const char* kProductName = "Varu Notes";
+
+// A later start waits this long for the running copy to take its request.
+constexpr auto kHandOverPatience = 10s;
+
+// The pages are brought back after their web process ends, unless it ends
+// this often: then it would only end again.
+constexpr std::size_t kWebProcessEndingsLimit = 3;
+constexpr auto kWebProcessEndingsWindow = 60s;
+
 [[noreturn]] void end_process(int status) {
   std::fflush(nullptr);
   std::_Exit(status);
-}
-
-[[noreturn]] void fail_start(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  end_process(101);
 }
 
 // The process's arguments as the system holds them, read afresh each time.
@@ -109,10 +127,36 @@ struct Host {
   std::unique_ptr<TaskRuntime> tasks;
   std::unique_ptr<CommandRouter> router;
   AppContext app;
+  std::optional<InstanceLock> instance;  // this is the one running copy of its configuration folder
+  std::unique_ptr<WebProcessWatch> web_process_watch;
+  CrashLoopGuard web_process_endings{kWebProcessEndingsLimit, kWebProcessEndingsWindow};
+  bool display_failed = false;  // GTK could not open a display
+  bool pages_given_up = false;  // the web process ended too often to load the pages again
   bool exiting = false;
   int exit_status = 0;
   int exit_signal = 0;  // the signal that asked the process to end, if one did
 };
+
+// A start-up failure: its line on standard error and, where a display can
+// be opened, the same text in a message a user who started the program from
+// a menu sees; the process ends with status 101 once it is answered.
+[[noreturn]] void fail_start(Host& host, const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  // While the message waits, the session's end still ends the process.
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) std::signal(number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, number);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  if (!host.display_failed) {
+    // Nothing of the half-built program stays on screen beside the message.
+    if (host.windows) host.windows->hide_all();
+    if (!gdk_display_get_default()) gdk_set_allowed_backends("x11,*");
+    run_error_dialog(host.manifest.name.empty() ? kProductName : host.manifest.name, message);
+  }
+  end_process(101);
+}
 
 // The one way out of the running program: every page is given the moment to
 // write what it still holds, then the event loop ends. The windows stay as
@@ -271,9 +315,9 @@ void build_host(Host& host, int& argc, char**& argv) {
   // user set still decides among the allowed backends.
   gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(&argc, &argv)) {
-    fail_start("error while running application: the window host could not be initialised: cannot open display");
+    host.display_failed = true;
+    fail_start(host, "error while running application: the window host could not be initialised: cannot open display");
   }
-  host.paths = resolve_app_paths(host.manifest.identifier);
 
   // An automated run keeps the same storage under its HOME as a normal run,
   // so settings and the open-note list survive its restarts too.
@@ -296,7 +340,7 @@ void build_host(Host& host, int& argc, char**& argv) {
 
   if (host.manifest.tray_icon) host.tray = create_tray_icon(*host.manifest.tray_icon, "main");
 
-  if (auto failure = host.facilities.initialise_all()) fail_start("error while running application: " + *failure);
+  if (auto failure = host.facilities.initialise_all()) fail_start(host, "error while running application: " + *failure);
 
   host.tasks = std::make_unique<TaskRuntime>();
   host.app.manifest = &host.manifest;
@@ -326,15 +370,139 @@ void build_host(Host& host, int& argc, char**& argv) {
   });
 }
 
+// Brings the panel to the front for a later start that handed over: shown,
+// unminimised and focused, as the tray's panel item does. The later start's
+// launch feedback, if it had any, ends here.
+void present_panel(Host& host, const std::string& startup_id) {
+  GtkWindow* window = host.windows->gtk_window("main");
+  if (!window) return;
+  gtk_widget_show(GTK_WIDGET(window));
+  gtk_window_deiconify(window);
+  if (!startup_id.empty()) gtk_window_set_startup_id(window, startup_id.c_str());
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  // The server's time now is later than anything the user did, so a window
+  // manager that keeps windows from taking the focus lets this one have it.
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window)); gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+    time = gdk_x11_get_server_time(gdk_window);
+  }
+#endif
+  gtk_window_present_with_time(window, time);
+  if (WebKitWebView* view = host.windows->web_view("main")) gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+// A later start's request: "activate" or "autostart", then its launch
+// feedback id, if any, after a space.
+bool take_hand_over(Host& host, const std::string& request) {
+  if (host.exiting) return false;  // it waits and starts on its own once this copy has ended
+  const auto space = request.find(' ');
+  const std::string verb = request.substr(0, space);
+  const std::string startup_id = space == std::string::npos ? "" : request.substr(space + 1);
+  log(LogLevel::Info, "varu::host::app", "a later start handed over (" + verb + ")");
+  if (verb == "activate") {
+    present_panel(host, startup_id);
+  } else if (!startup_id.empty()) {
+    gdk_notify_startup_complete_with_id(startup_id.c_str());
+  }
+  return true;
+}
+
+// The request this start hands to a copy already running.
+std::string hand_over_request(int argc, char** argv) {
+  bool autostart = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--autostart") autostart = true;
+  }
+  std::string request = autostart ? "autostart" : "activate";
+  if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id) {
+    std::string startup_id = id;
+    std::erase_if(startup_id, [](char c) { return c == '\n' || c == '\r'; });
+    request += " " + startup_id;
+  }
+  return request;
+}
+
+// Becomes the one running copy of the configuration folder, or hands over to
+// the copy that runs there and ends.
+void claim_configuration_folder(Host& host, int argc, char** argv) {
+  auto claim = claim_instance(host.paths.config_dir, hand_over_request(argc, argv), kHandOverPatience);
+  if (auto* lock = std::get_if<InstanceLock>(&claim)) {
+    host.instance.emplace(std::move(*lock));
+  } else if (std::holds_alternative<HandedOver>(claim)) {
+    end_process(0);
+  } else if (std::holds_alternative<NoAnswer>(claim)) {
+    fail_start(host, host.manifest.name + " is already running for " + host.paths.config_dir.string() +
+                         " but does not answer");
+  } else {
+    // The folder's own failure, if it has one, comes from the database.
+    std::fprintf(stderr, "running without the one-copy guard: %s\n", std::get<Unguarded>(claim).reason.c_str());
+  }
+}
+
+// After the web process ended unexpectedly its pages are loaded afresh: the
+// panel and the note windows read their notes from the database again.
+// Their subscriptions to events went with them; the new pages make their own.
+void reload_pages(Host& host, const std::string& reason, const std::vector<WebKitWebView*>& ended) {
+  if (host.exiting || host.pages_given_up) return;
+  if (!host.web_process_endings.record(CrashLoopGuard::Clock::now())) {
+    host.pages_given_up = true;
+    log(LogLevel::Error, "varu::host::webview",
+        "the web process " + reason + " " + std::to_string(kWebProcessEndingsLimit) +
+            " times within a minute; the pages are not loaded again and the program ends");
+    host.windows->hide_all();
+    const std::string& name = host.manifest.name;
+    show_error_dialog(name,
+                      "The windows of " + name + " stopped unexpectedly " + std::to_string(kWebProcessEndingsLimit) +
+                          " times within a minute, so " + name + " ends now. The saved notes are kept; start " +
+                          name + " again to go on.",
+                      [&host] {
+                        host.exiting = true;
+                        host.exit_status = 1;
+                        quit_main_loop();
+                      });
+    return;
+  }
+  // A load, not a reload: a web view that loads without a process is given
+  // the process of the view it is related to, so the pages share one process
+  // again (a reload would start one for each). The first view goes first, as
+  // the others are related to it.
+  std::vector<std::pair<std::string, WebKitWebView*>> pages;
+  for (const auto& label : host.windows->labels()) {
+    WebKitWebView* view = host.windows->web_view(label);
+    if (!view || std::find(ended.begin(), ended.end(), view) == ended.end()) continue;
+    pages.emplace_back(label, view);
+  }
+  std::stable_partition(pages.begin(), pages.end(),
+                        [&host](const auto& page) { return page.second == host.windows->first_web_view(); });
+  log(LogLevel::Warn, "varu::host::webview",
+      "the web process " + reason + "; loading " + std::to_string(pages.size()) + " pages again");
+  for (const auto& [label, view] : pages) {
+    // The view has let go of its address with its process; its history keeps it.
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+    const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    if (!uri || !*uri) continue;
+    host.events->forget_page(label);
+    webkit_web_view_load_uri(view, std::string(uri).c_str());
+  }
+}
+
 // When the loop is ready: the manifest's windows, then the setup step.
 void on_ready(Host& host) {
   for (const auto& settings : host.manifest.windows) {
     if (!settings.create) continue;
     if (auto failure = host.windows->build_now(window_spec(settings, host.manifest.window_icon))) {
-      fail_start("Failed to setup app: " + *failure);
+      fail_start(host, "Failed to setup app: " + *failure);
     }
   }
-  if (const auto failure = tray_setup_step(host.app)) fail_start(failure->message());
+  if (const auto failure = tray_setup_step(host.app)) fail_start(host, failure->message());
+  host.web_process_watch =
+      std::make_unique<WebProcessWatch>([&host](const std::string& reason, const std::vector<WebKitWebView*>& views) {
+        reload_pages(host, reason, views);
+      });
+  // Later starts are answered from now on; those that came meanwhile waited.
+  if (host.instance) {
+    host.instance->serve([&host](const std::string& request) { return take_hand_over(host, request); });
+  }
 }
 
 }  // namespace
@@ -354,9 +522,11 @@ void run(int argc, char** argv) {
   register_facilities(host);
 
   auto manifest = build_manifest_on_context_thread(embedded_assets());
-  if (auto* failure = std::get_if<std::string>(&manifest)) fail_start(*failure);
+  if (auto* failure = std::get_if<std::string>(&manifest)) fail_start(host, *failure);
   host.manifest = std::move(std::get<ApplicationManifest>(manifest));
+  host.paths = resolve_app_paths(host.manifest.identifier);
 
+  claim_configuration_folder(host, argc, argv);
   build_host(host, argc, argv);
 
   handle_end_signals(host, signals_fd);

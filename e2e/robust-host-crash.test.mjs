@@ -1,0 +1,146 @@
+// The web process behind every page is killed (as a crash or the kernel's
+// memory killer would end it): the panel and the note windows come back with
+// their notes, the tray works again, and a crash loop ends with a message.
+// The program runs without a driver: WebKitWebDriver ends its session when
+// a page's process goes, so what the user sees is read from the X display,
+// notes.db, the tray and the program's outputs.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { homeWithNotes } from './panelSupport.mjs';
+import { IDENTIFIER, eventually, sleep, startDisplay } from './support.mjs';
+import { startTrayBus } from './traySupport.mjs';
+import { answerDialog, dialogs, pixel, startPlain, webProcesses, xdotool, xWindows } from './robust-host-support.mjs';
+import BetterSqlite3 from 'better-sqlite3';
+
+describe('a web process that ends unexpectedly', () => {
+  let screen, tray, trayItem, copy, home;
+
+  const dbPath = () => join(home, '.config', IDENTIFIER, 'notes.db');
+  const logPath = () => join(home, '.local/share', IDENTIFIER, 'logs', 'Varu Notes.log');
+  const logText = () => (existsSync(logPath()) ? readFileSync(logPath(), 'utf8') : '');
+  const count = (text, part) => text.split(part).length - 1;
+  const reloads = () => count(logText(), 'pages again');
+
+  function rows() {
+    const db = new BetterSqlite3(dbPath(), { readonly: true });
+    try {
+      return db.prepare('SELECT id, content FROM notes ORDER BY id').all();
+    } finally {
+      db.close();
+    }
+  }
+  const content = (id) => rows().find((row) => row.id === id)?.content;
+
+  const noteWindows = async () => (await xWindows(screen.display)).filter((w) => w.title.endsWith('便签') && w.mapped);
+
+  // Types into the note window at the given index (in order of creation).
+  async function typeInto(win, text) {
+    await xdotool(screen.display, 'windowactivate', '--sync', win.id);
+    await sleep(150);
+    await xdotool(screen.display, 'mousemove', '--sync', win.x + 100, win.y + 120);
+    await xdotool(screen.display, 'click', '1');
+    await sleep(150);
+    await xdotool(screen.display, 'key', 'ctrl+End');
+    await xdotool(screen.display, 'type', '--delay', '20', text);
+  }
+
+  // The tray's "new". The panel rebuilds the menu on every render, so an
+  // entry's id may be gone by the time it is clicked: ask again then.
+  async function clickNew() {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        return await trayItem.click(1);
+      } catch (e) {
+        if (attempt >= 5) throw e;
+        await sleep(200);
+      }
+    }
+  }
+
+  async function killWebProcess() {
+    const [pid] = webProcesses(copy.child.pid);
+    assert.ok(pid, 'the program has a web process');
+    process.kill(pid, 'SIGKILL');
+    assert.ok(await eventually(() => !webProcesses(copy.child.pid).includes(pid), 5000), 'the web process ended');
+  }
+
+  // How often the panel started and loaded `notes` notes from the database.
+  const panelStarts = (notes) => count(copy.stderr, `[bootstrap] 首次 loadNotes: ok=true, notes=${notes}\n`);
+
+  before(async () => {
+    home = homeWithNotes([{ id: 1, content: 'listed note', pos_x: 700, pos_y: 500 }]);
+    screen = await startDisplay();
+    tray = await startTrayBus();
+    copy = startPlain({ home, display: screen.display, env: { DBUS_SESSION_BUS_ADDRESS: tray.address } });
+    trayItem = await tray.connect();
+    assert.ok(await eventually(() => copy.stderr.includes('[App] render: notes=1, loading=false'), 30000), copy.stderr);
+    await sleep(1500);  // the panel listens for "new-note" once it has rendered
+    // Two notes from the tray, each in a window of its own and on the open-note list.
+    for (const id of [2, 3]) {
+      await clickNew();
+      assert.ok(await eventually(async () => content(id) !== undefined && (await noteWindows()).length === id - 1, 15000),
+        `note ${id} and its window`);
+    }
+    await sleep(1000);  // each note page puts itself on the open-note list as it starts
+  });
+
+  after(async () => {
+    await copy?.kill();
+    tray?.stop();
+    await screen?.stop();
+    if (home) rmSync(home, { recursive: true, force: true });
+  });
+
+  test('every page comes back with its note, without a second window, and saves again', async () => {
+    const [second, third] = await noteWindows();
+    await typeInto(second, 'saved before');
+    assert.ok(await eventually(() => content(2) === 'saved before', 5000), 'saved before the crash');
+    const before = { reloads: reloads(), starts: panelStarts(3) };
+
+    await killWebProcess();
+    assert.ok(await eventually(() => reloads() === before.reloads + 1, 5000), logText());
+    assert.match(logText(), /\[WARN\] the web process crashed; loading 3 pages again/);
+    assert.ok(await eventually(() => panelStarts(3) === before.starts + 1, 30000), 'the panel started again with its 3 notes');
+
+    // The open notes were reopened onto the windows that exist: none twice.
+    await sleep(1500);
+    assert.equal((await noteWindows()).length, 2, JSON.stringify(await xWindows(screen.display)));
+    assert.equal(webProcesses(copy.child.pid).length, 1, 'one web process serves every page again');
+
+    // Each note window draws its note card again (a page that failed to come
+    // back shows white or black), and its page is live, holding its note from
+    // the database.
+    for (const win of await noteWindows()) {
+      const [r, g, b] = await pixel(screen.display, win.x + 20, win.y + 120);
+      assert.ok(r > 230 && g > 210 && b < 180, `note card colour at ${win.id}: ${[r, g, b]}`);
+    }
+    await typeInto(second, ' and after');
+    await typeInto(third, 'third after');
+    assert.ok(await eventually(() => content(2) === 'saved before and after' && content(3) === 'third after', 5000),
+      JSON.stringify(rows()));
+  });
+
+  test('the tray\'s "new" works again', async () => {
+    await clickNew();
+    assert.ok(await eventually(() => content(4) !== undefined, 10000), 'a new row');
+    assert.ok(await eventually(async () => (await noteWindows()).length === 3, 10000), 'its window opened');
+  });
+
+  test('the third crash within a minute ends with a message instead of a reload', async () => {
+    const before = reloads();
+    await killWebProcess();  // the second within the minute: still brought back
+    assert.ok(await eventually(() => reloads() === before + 1, 5000));
+    assert.ok(await eventually(() => webProcesses(copy.child.pid).length === 1, 10000));
+    await sleep(2000);
+
+    await killWebProcess();  // the third
+    const shown = await answerDialog(screen.display);
+    assert.equal(shown.title, 'Varu Notes');
+    assert.match(logText(), /\[ERROR\] the web process crashed 3 times within a minute/);
+    assert.equal(await copy.wait(10000), 1, 'the program ended');
+    assert.equal(reloads(), before + 1, 'no reload after the third crash');
+    assert.deepEqual(await dialogs(screen.display), []);
+  });
+});
