@@ -46,6 +46,7 @@ describe('the settings tab', () => {
       await (await toggle(app, 0)).click();
       await settingBecomes(app, 'autoStart', true);
       assert.match(readFileSync(autostartFile, 'utf8'), /--autostart/);
+      assert.match(readFileSync(autostartFile, 'utf8'), new RegExp(`^Icon=${IDENTIFIER}$`, 'm'));
       await (await toggle(app, 0)).click();
       await settingBecomes(app, 'autoStart', false);
       assert.equal(existsSync(autostartFile), false);
@@ -170,6 +171,11 @@ describe('the settings tab', () => {
       const launcher = join(app.home, 'Desktop', '瓦鲁便签.desktop');
       await until_(() => existsSync(launcher), 'the launcher');
       assert.ok(statSync(launcher).mode & 0o100, 'the launcher is executable');
+      // named by the program's icon, which is in the user's icon theme
+      assert.match(readFileSync(launcher, 'utf8'), new RegExp(`^Icon=${IDENTIFIER}$`, 'm'));
+      for (const size of [16, 48, 256]) {
+        assert.ok(existsSync(join(app.home, '.local', 'share', 'icons', 'hicolor', `${size}x${size}`, 'apps', `${IDENTIFIER}.png`)), `${size} px`);
+      }
       await dismissMessage(app, await zh('settings.shortcutCreated'));
       await until_(async () => (await $(app, '.desktop-shortcut-btn')).isEnabled(), 'the button usable again');
     });
