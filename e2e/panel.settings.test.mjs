@@ -10,7 +10,7 @@ import { IDENTIFIER } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import {
   $, $$, By, answerConfirm, answerFileDialog, click, homeWithNotes, noteHandleCount, openTab, sleep, storedSettings,
-  text, texts, until_, waitFor, waitForMessage,
+  text, texts, until_, waitFor, waitForMessage, dismissMessage,
   withApp,
 } from './panelSupport.mjs';
 
@@ -46,6 +46,7 @@ describe('the settings tab', () => {
       await (await toggle(app, 0)).click();
       await settingBecomes(app, 'autoStart', true);
       assert.match(readFileSync(autostartFile, 'utf8'), /--autostart/);
+      assert.match(readFileSync(autostartFile, 'utf8'), new RegExp(`^Icon=${IDENTIFIER}$`, 'm'));
       await (await toggle(app, 0)).click();
       await settingBecomes(app, 'autoStart', false);
       assert.equal(existsSync(autostartFile), false);
@@ -170,7 +171,12 @@ describe('the settings tab', () => {
       const launcher = join(app.home, 'Desktop', '瓦鲁便签.desktop');
       await until_(() => existsSync(launcher), 'the launcher');
       assert.ok(statSync(launcher).mode & 0o100, 'the launcher is executable');
-      await waitForMessage(app, await zh('settings.shortcutCreated'));
+      // named by the program's icon, which is in the user's icon theme
+      assert.match(readFileSync(launcher, 'utf8'), new RegExp(`^Icon=${IDENTIFIER}$`, 'm'));
+      for (const size of [16, 48, 256]) {
+        assert.ok(existsSync(join(app.home, '.local', 'share', 'icons', 'hicolor', `${size}x${size}`, 'apps', `${IDENTIFIER}.png`)), `${size} px`);
+      }
+      await dismissMessage(app, await zh('settings.shortcutCreated'));
       await until_(async () => (await $(app, '.desktop-shortcut-btn')).isEnabled(), 'the button usable again');
     });
   });
@@ -201,12 +207,12 @@ describe('the settings tab', () => {
       await answerFileDialog(app, '恢复便签数据', file, { save: false });
       await until_(() => app.notes().length === 2, 'the backup\'s rows only');
       assert.deepEqual(app.notes().map((n) => [n.id, n.content, n.bg_color, n.is_delete]), [[1, 'alpha', '#fda4af', 0], [2, 'beta', '#fef08a', 1]]);
-      await waitForMessage(app, await zh('alert.restoreSuccess', { count: 2 }));
+      await dismissMessage(app, await zh('alert.restoreSuccess', { count: 2 }));
 
       await sleep(300);
       await click(app, '.restore-merge');
       await answerFileDialog(app, '恢复便签数据', file, { save: false });
-      await waitForMessage(app, await zh('alert.mergeSuccess', { count: 2 }));
+      await dismissMessage(app, await zh('alert.mergeSuccess', { count: 2 }));
       assert.equal(app.notes().length, 2);
     });
   });

@@ -98,13 +98,54 @@ export function texts(app, css) {
     `return Array.from(document.querySelectorAll(arguments[0]), (e) => e.textContent)`, css);
 }
 
-/** Waits for the panel's question, checks its text when given, and answers it. */
+/** The records of the host's dialog log lines that begin with `what` ("question: ", "question answered: "), in order. */
+function dialogRecords(app, what) {
+  const marker = `][varu::host::dialog][DEBUG] ${what}`;
+  if (!existsSync(app.logPath)) return [];
+  return readFileSync(app.logPath, 'utf8').split('\n')
+    .filter((line) => line.includes(marker))
+    .map((line) => line.slice(line.indexOf(marker) + marker.length));
+}
+
+/** The texts of the questions the host has asked so far, in order (its log file names each one once). */
+export function questionsAsked(app) {
+  return dialogRecords(app, 'question: ').map((quoted) => JSON.parse(quoted));
+}
+
+/** The answers the host's questions got so far, "OK" or "Cancel". */
+export function questionAnswers(app) {
+  return dialogRecords(app, 'question answered: ');
+}
+
+/** The host's open message or question box: a visible dialog window titled with the product name that belongs to another. */
+export async function dialogWindow(app) {
+  const found = await app.x('search', '--onlyvisible', '--name', '^Varu Notes$').catch(() => '');
+  for (const id of found.trim().split('\n').filter(Boolean)) {
+    const props = await app.xrun('xprop', ['-id', id, 'WM_TRANSIENT_FOR', '_NET_WM_WINDOW_TYPE']).catch(() => '');
+    const owner = /WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)/i.exec(props)?.[1];
+    if (owner && /_NET_WM_WINDOW_TYPE_DIALOG/.test(props)) return { id, owner };
+  }
+  return null;
+}
+
+const answered = new WeakMap();
+
+/**
+ * Waits for the panel's question, checks its text when given, and answers it
+ * as a person would: Return for OK, Escape for Cancel, on the host's box.
+ */
 export async function answerConfirm(app, accept, expectedText) {
-  await app.driver.wait(until.alertIsPresent(), 10000);
-  const alert = await app.driver.switchTo().alert();
-  const text = await alert.getText();
-  if (accept) await alert.accept();
-  else await alert.dismiss();
+  const done = answered.get(app) ?? 0;
+  const text = await until_(() => questionsAsked(app)[done], 'the question');
+  answered.set(app, done + 1);
+  const box = await until_(() => dialogWindow(app), 'the question box');
+  await app.x('windowactivate', '--sync', box.id).catch(() => undefined);
+  await until_(async () => (await app.x('getwindowfocus').catch(() => '')).trim() === box.id, 'the question box focused');
+  await sleep(200);
+  await app.x('key', '--clearmodifiers', accept ? 'Return' : 'Escape');
+  const answer = await until_(() => questionAnswers(app)[done], 'the answer');
+  if (answer !== (accept ? 'OK' : 'Cancel')) throw new Error(`the question was answered ${answer}`);
+  await until_(async () => (await dialogWindow(app))?.id !== box.id, 'the question box to close');
   if (expectedText !== undefined && text !== expectedText) throw new Error(`question was "${text}", not "${expectedText}"`);
   return text;
 }
@@ -206,6 +247,17 @@ export async function answerFileDialog(app, title, path, { save }) {
 /** Waits until the host showed a message box with this text: its log names every message it shows. */
 export function waitForMessage(app, message) {
   return until_(() => messageShown(app, message), `the message "${message}"`);
+}
+
+/** Waits for the message box with this text and closes it as a person would, with Return; answers its window. */
+export async function dismissMessage(app, message) {
+  await waitForMessage(app, message);
+  const box = await until_(() => dialogWindow(app), 'the message box');
+  await app.x('windowactivate', '--sync', box.id).catch(() => undefined);
+  await sleep(200);
+  await app.x('key', '--clearmodifiers', 'Return');
+  await until_(async () => (await dialogWindow(app))?.id !== box.id, 'the message box to close');
+  return box;
 }
 
 /** Clicks the `index`-th element matching `css`, finding it again if the page replaced it meanwhile. */

@@ -1,5 +1,5 @@
 #pragma once
-// System file dialogs and the message box.
+// System file dialogs, the message box and the OK/Cancel question.
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,13 +19,25 @@ struct FileDialogRequest {
 // dialog that cannot be shown drops the callback uncalled.
 using FileDialogAnswer = std::function<void(std::optional<std::string>)>;
 
+// A message box or a question. Its first line is the primary text, the lines
+// after it the secondary text.
+struct MessageRequest {
+  std::string text;
+  std::string ok_label;      // empty: the toolkit's own
+  std::string cancel_label;  // questions only; empty: the toolkit's own
+  std::string owner;         // label of the window it belongs to; empty or unknown: none
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // Called on the event-loop thread; returns at once, the dialog stays non-modal.
   virtual void show_file_dialog(const FileDialogRequest& request, FileDialogAnswer answer) = 0;
   // A message box titled with the product name; `closed` runs when dismissed.
-  virtual void show_message(const std::string& text, std::function<void()> closed) = 0;
+  virtual void show_message(const MessageRequest& request, std::function<void()> closed) = 0;
+  // The same box with OK and Cancel; `answered` gets true for OK only, false
+  // for Cancel, Escape or a closed box.
+  virtual void ask(const MessageRequest& request, std::function<void(bool)> answered) = 0;
 };
 
 }  // namespace varu

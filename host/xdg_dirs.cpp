@@ -59,6 +59,11 @@ std::filesystem::path xdg_config_home(const EnvironmentLookup& env) {
   return home_dir(env) / ".config";
 }
 
+std::filesystem::path xdg_data_home(const EnvironmentLookup& env) {
+  if (auto data = env("XDG_DATA_HOME"); data && data->starts_with('/')) return *data;
+  return home_dir(env) / ".local" / "share";
+}
+
 std::filesystem::path xdg_desktop_dir(const EnvironmentLookup& env) {
   const auto home = home_dir(env);
   std::ifstream dirs(xdg_config_home(env) / "user-dirs.dirs");

@@ -1,7 +1,9 @@
 #include "manifest/grant_table.h"
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace varu {
 
@@ -132,16 +134,25 @@ constexpr std::array<std::string_view, 110> kGrantedKeys = {
     "plugin:sql|select",
 };
 
+// The panel's own: its OK/Cancel questions, and the toolkit's light or dark
+// look (drop-down lists, dialogs) following the panel's mode.
+constexpr std::array<std::string_view, 2> kPanelOnlyKeys = {
+    "plugin:app|set_app_theme",
+    "plugin:dialog|confirm",
+};
+
 }  // namespace
 
 GrantTable build_grant_table() {
   GrantTable table;
-  for (std::string_view key : kGrantedKeys) {
+  const auto grant_to = [&table](std::string_view key, std::vector<std::string> windows) {
     CommandGrant grant;
     grant.local = true;
-    grant.windows = {"main", "note-*"};
+    grant.windows = std::move(windows);
     table.grant(std::string(key), std::move(grant));
-  }
+  };
+  for (std::string_view key : kGrantedKeys) grant_to(key, {"main", "note-*"});
+  for (std::string_view key : kPanelOnlyKeys) grant_to(key, {"main"});
   return table;
 }
 

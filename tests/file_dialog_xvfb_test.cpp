@@ -145,7 +145,9 @@ TEST(FileDialogXvfb, MessageBoxIsTitledWithTheProductNameAndReportsItsClosing) {
   set_global_log(&sink);
   GtkDialogs dialogs("Varu Notes");
   int closed = 0;
-  dialogs.show_message("数据库无法打开", [&] { ++closed; });
+  MessageRequest request;
+  request.text = "数据库无法打开";
+  dialogs.show_message(request, [&] { ++closed; });
   set_global_log(nullptr);
   // One debug line names the text shown.
   std::ifstream in(sink.path());
@@ -170,6 +172,135 @@ TEST(FileDialogXvfb, MessageBoxIsTitledWithTheProductNameAndReportsItsClosing) {
   EXPECT_EQ(closed, 0);
   gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace varu
+
+namespace varu {
+namespace {
+
+GtkMessageDialog* mapped_message_box() {
+  GtkMessageDialog* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it; it = it->next)
+    if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data))) found = GTK_MESSAGE_DIALOG(it->data);
+  g_list_free(windows);
+  return found;
+}
+
+std::string string_property(gpointer object, const char* name) {
+  gchar* value = nullptr;
+  g_object_get(object, name, &value, nullptr);
+  std::string out = value ? value : "";
+  g_free(value);
+  return out;
+}
+
+// The labels of the Cancel and OK buttons, those that exist.
+std::vector<std::string> button_labels(GtkMessageDialog* box) {
+  std::vector<std::string> labels;
+  for (gint response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK})
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response))
+      labels.emplace_back(gtk_button_get_label(GTK_BUTTON(button)));
+  return labels;
+}
+
+// The panel's question, on a window standing in for the panel.
+class QuestionXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_getenv("DISPLAY")) GTEST_SKIP() << "no X display; run under xvfb-run";
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    mark_main_thread();
+    panel_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_default_size(panel_, 490, 640);
+    gtk_widget_show(GTK_WIDGET(panel_));
+  }
+  void TearDown() override {
+    if (GtkMessageDialog* box = mapped_message_box()) gtk_widget_destroy(GTK_WIDGET(box));
+    if (panel_) gtk_widget_destroy(GTK_WIDGET(panel_));
+  }
+
+  GtkDialogs dialogs() {
+    return GtkDialogs("Varu Notes", [this](const std::string& label) { return label == "main" ? panel_ : nullptr; });
+  }
+  static MessageRequest question() {
+    MessageRequest request;
+    request.text = "确定删除此便签？\n删除的便签将进入回收站，可随时恢复。";
+    request.ok_label = "确定";
+    request.cancel_label = "取消";
+    request.owner = "main";
+    return request;
+  }
+
+  GtkWindow* panel_ = nullptr;
+};
+
+TEST_F(QuestionXvfb, IsAModalBoxOnTheAskingWindowWithTheTextsAndButtonsItWasGiven) {
+  GtkDialogs boxes = dialogs();
+  std::vector<bool> answers;
+  boxes.ask(question(), [&](bool ok) { answers.push_back(ok); });
+  GtkMessageDialog* box = nullptr;
+  ASSERT_TRUE(iterate_until([&] { return (box = mapped_message_box()) != nullptr; }));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Varu Notes");
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(box)));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), panel_);
+  EXPECT_EQ(string_property(box, "text"), "确定删除此便签？");
+  EXPECT_EQ(string_property(box, "secondary-text"), "删除的便签将进入回收站，可随时恢复。");
+  EXPECT_EQ(button_labels(box), (std::vector<std::string>{"取消", "确定"}));
+  // The keyboard starts on OK.
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(box));
+  ASSERT_TRUE(GTK_IS_BUTTON(focus));
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(focus)), "确定");
+  EXPECT_TRUE(answers.empty());
+  gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
+TEST_F(QuestionXvfb, AnswersOnceTrueForOkOnlyWhicheverWayItEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(GtkMessageDialog*)> act;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"Return", [](GtkMessageDialog* box) { press_key(GTK_WINDOW(box), GDK_KEY_Return); }, true},
+      {"Escape", [](GtkMessageDialog* box) { press_key(GTK_WINDOW(box), GDK_KEY_Escape); }, false},
+      {"the Cancel button", [](GtkMessageDialog* box) { gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL); }, false},
+      {"the window manager's close", [](GtkMessageDialog* box) { gtk_window_close(GTK_WINDOW(box)); }, false},
+      {"gone unanswered", [](GtkMessageDialog* box) { gtk_widget_destroy(GTK_WIDGET(box)); }, false},
+  };
+  GtkDialogs boxes = dialogs();
+  for (const auto& c : cases) {
+    std::vector<bool> answers;
+    boxes.ask(question(), [&](bool ok) { answers.push_back(ok); });
+    GtkMessageDialog* box = nullptr;
+    ASSERT_TRUE(iterate_until([&] { return (box = mapped_message_box()) != nullptr; })) << c.name;
+    c.act(box);
+    ASSERT_TRUE(iterate_until([&] { return !answers.empty() && mapped_message_box() == nullptr; })) << c.name;
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(answers, std::vector<bool>{c.expected}) << c.name;
+  }
+}
+
+TEST_F(QuestionXvfb, MessageBoxOfAWindowIsModalOnItWithTheGivenButton) {
+  GtkDialogs boxes = dialogs();
+  MessageRequest request;
+  request.text = "成功恢复 3 条便签";
+  request.ok_label = "确定";
+  request.owner = "main";
+  int closed = 0;
+  boxes.show_message(request, [&] { ++closed; });
+  GtkMessageDialog* box = nullptr;
+  ASSERT_TRUE(iterate_until([&] { return (box = mapped_message_box()) != nullptr; }));
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(box)));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), panel_);
+  EXPECT_EQ(button_labels(box), (std::vector<std::string>{"确定"}));
+  EXPECT_EQ(string_property(box, "secondary-text"), "");
+  press_key(GTK_WINDOW(box), GDK_KEY_Return);
+  ASSERT_TRUE(iterate_until([&] { return closed == 1; }));
+  EXPECT_EQ(mapped_message_box(), nullptr);
 }
 
 }  // namespace

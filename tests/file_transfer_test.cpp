@@ -32,7 +32,8 @@ class ScriptedDialogs final : public Dialogs {
     if (act == Act::Choose) choice = path;
     post_to_main([answer = std::move(answer), choice] { answer(choice); });
   }
-  void show_message(const std::string&, std::function<void()>) override {}
+  void show_message(const MessageRequest&, std::function<void()>) override {}
+  void ask(const MessageRequest&, std::function<void(bool)>) override {}
 };
 
 using Command = void (*)(AppContext&, Invocation&);

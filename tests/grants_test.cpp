@@ -61,7 +61,7 @@ class BuiltGrantTable : public ::testing::Test {
 
 TEST_F(BuiltGrantTable, HoldsEveryKeyOnceInOrder) {
   const auto keys = table_.keys();
-  ASSERT_EQ(keys.size(), 110u);
+  ASSERT_EQ(keys.size(), 112u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   std::map<std::string, int> per_bridge;
   for (const auto& key : keys) {
@@ -70,20 +70,26 @@ TEST_F(BuiltGrantTable, HoldsEveryKeyOnceInOrder) {
     ASSERT_NE(bar, std::string::npos) << key;
     ++per_bridge[key.substr(7, bar - 7)];
   }
-  const std::map<std::string, int> expected{{"window", 39}, {"webview", 4}, {"event", 4}, {"app", 8},
+  const std::map<std::string, int> expected{{"window", 39}, {"webview", 4}, {"event", 4}, {"app", 9},
                                             {"path", 8},    {"image", 5},   {"resources", 1}, {"menu", 22},
-                                            {"tray", 12},   {"dialog", 3},  {"sql", 4}};
+                                            {"tray", 12},   {"dialog", 4},  {"sql", 4}};
   EXPECT_EQ(per_bridge, expected);
 }
+
+// The panel's questions and its theme are for the panel alone.
+bool panel_only(std::string_view key) { return key == "plugin:dialog|confirm" || key == "plugin:app|set_app_theme"; }
 
 TEST_F(BuiltGrantTable, EveryKeyGrantedToMainAndNoteWindowsOnly) {
   for (const auto& key : table_.keys()) {
     const auto grants = table_.matching(key, "main", "main", true);
     ASSERT_EQ(grants.size(), 1u) << key;
     EXPECT_TRUE(grants[0]->local) << key;
-    EXPECT_EQ(grants[0]->windows, (std::vector<std::string>{"main", "note-*"})) << key;
+    const auto windows = panel_only(key) ? std::vector<std::string>{"main"} : std::vector<std::string>{"main", "note-*"};
+    EXPECT_EQ(grants[0]->windows, windows) << key;
     EXPECT_TRUE(grants[0]->webviews.empty()) << key;
-    for (std::string_view label : {"note-1", "note-42", "note-1234567"}) EXPECT_TRUE(allowed(key, label)) << key;
+    for (std::string_view label : {"note-1", "note-42", "note-1234567"}) {
+      EXPECT_EQ(allowed(key, label), !panel_only(key)) << key << " " << label;
+    }
     for (std::string_view label : {"settings", "Note-1", "MAIN", "main-2", ""}) {
       EXPECT_FALSE(allowed(key, label)) << key << " " << label;
     }
@@ -101,6 +107,10 @@ TEST_F(BuiltGrantTable, KeysThePagesUse) {
         "plugin:window|internal_toggle_maximize", "plugin:dialog|message"}) {
     EXPECT_TRUE(allowed(key, "main")) << key;
     EXPECT_TRUE(allowed(key, "note-42")) << key;
+  }
+  for (std::string_view key : {"plugin:dialog|confirm", "plugin:app|set_app_theme"}) {
+    EXPECT_TRUE(allowed(key, "main")) << key;
+    EXPECT_FALSE(allowed(key, "note-42")) << key;
   }
 }
 

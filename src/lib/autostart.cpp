@@ -14,11 +14,13 @@
 namespace varu {
 
 XdgAutostartEntry::XdgAutostartEntry(std::string identifier, std::string product_name,
-                                     ExecutablePathSource executable, EnvironmentLookup env)
+                                     ExecutablePathSource executable, EnvironmentLookup env,
+                                     std::optional<LauncherIcon> icon)
     : identifier_(std::move(identifier)),
       product_name_(std::move(product_name)),
       executable_(std::move(executable)),
-      env_(std::move(env)) {}
+      env_(std::move(env)),
+      icon_(std::move(icon)) {}
 
 std::filesystem::path XdgAutostartEntry::entry_path() const {
   return xdg_config_home(env_) / "autostart" / (identifier_ + ".desktop");
@@ -34,10 +36,13 @@ std::optional<std::string> XdgAutostartEntry::set(bool enabled) {
     return std::nullopt;
   }
   const auto& program = std::get<std::filesystem::path>(executable);
+  if (icon_ && icon_->install) {
+    if (auto failure = icon_->install()) return failure;
+  }
   const std::string exec = desktop_exec_argument(program.string()) + " " + kAutostartFlag;
-  return write_desktop_entry(path,
-                             desktop_application_entry(product_name_, exec, "X-GNOME-Autostart-enabled=true\n"),
-                             0644, 0700);
+  return write_desktop_entry(
+      path, desktop_application_entry(product_name_, exec, icon_line(icon_) + "X-GNOME-Autostart-enabled=true\n"),
+      0644, 0700);
 }
 
 std::variant<bool, std::string> XdgAutostartEntry::exists() {

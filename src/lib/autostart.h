@@ -10,6 +10,7 @@
 #include "host/environment.h"
 #include "host/executable_path.h"
 #include "host/process_runner.h"
+#include "src/lib/launcher_icon.h"
 
 namespace varu {
 
@@ -28,11 +29,13 @@ class AutostartEntry {
 
 // The XDG autostart entry $XDG_CONFIG_HOME/autostart/<identifier>.desktop.
 // Removing an entry that is not there succeeds; any other failure to write
-// or remove it is reported.
+// or remove it is reported. With an icon, writing the entry first puts the
+// icon into the user's theme and names it in Icon=; when that fails,
+// nothing is written.
 class XdgAutostartEntry final : public AutostartEntry {
  public:
   XdgAutostartEntry(std::string identifier, std::string product_name, ExecutablePathSource executable,
-                    EnvironmentLookup env);
+                    EnvironmentLookup env, std::optional<LauncherIcon> icon = std::nullopt);
   std::optional<std::string> set(bool enabled) override;
   std::variant<bool, std::string> exists() override;
   std::filesystem::path entry_path() const;
@@ -42,6 +45,7 @@ class XdgAutostartEntry final : public AutostartEntry {
   std::string product_name_;
   ExecutablePathSource executable_;
   EnvironmentLookup env_;
+  std::optional<LauncherIcon> icon_;
 };
 
 // The Windows form: the value "DivaVerir" under the current user's Run key,

@@ -3,13 +3,15 @@
 #include "src/lib/autostart.h"
 #include "src/lib/commands.h"
 #include "src/lib/desktop_shortcut.h"
+#include "src/lib/launcher_icon.h"
 #include "src/lib/read_argument.h"
 
 namespace varu {
 namespace {
 
 XdgAutostartEntry autostart_entry(const AppContext& app) {
-  return XdgAutostartEntry(app.manifest->identifier, app.manifest->name, executable_path, process_environment);
+  return XdgAutostartEntry(app.manifest->identifier, app.manifest->name, executable_path, process_environment,
+                           launcher_icon(app.manifest, process_environment));
 }
 
 }  // namespace
@@ -32,11 +34,11 @@ void is_autostart_launch_command(AppContext& app, Invocation& invocation) {
   invocation.responder.resolve(app.arguments ? is_autostart_launch(app.arguments()) : false);
 }
 
-void create_desktop_shortcut_command(AppContext&, Invocation& invocation) {
+void create_desktop_shortcut_command(AppContext& app, Invocation& invocation) {
   ArgumentReader args(invocation);
   const auto name = args.string("shortcutName");
   if (!args.ok()) return invocation.responder.reject(args.error());
-  XdgDesktopLauncher launcher(executable_path, process_environment);
+  XdgDesktopLauncher launcher(executable_path, process_environment, launcher_icon(app.manifest, process_environment));
   if (auto failure = launcher.create(*name)) return invocation.responder.reject(*failure);
   invocation.responder.resolve(nullptr);
 }

@@ -14,8 +14,9 @@ bool is_plain_file_name(std::string_view name) {
 
 }  // namespace
 
-XdgDesktopLauncher::XdgDesktopLauncher(ExecutablePathSource executable, EnvironmentLookup env)
-    : executable_(std::move(executable)), env_(std::move(env)) {}
+XdgDesktopLauncher::XdgDesktopLauncher(ExecutablePathSource executable, EnvironmentLookup env,
+                                       std::optional<LauncherIcon> icon)
+    : executable_(std::move(executable)), env_(std::move(env)), icon_(std::move(icon)) {}
 
 std::filesystem::path XdgDesktopLauncher::launcher_path(const std::string& name) const {
   return xdg_desktop_dir(env_) / (name + ".desktop");
@@ -27,9 +28,12 @@ std::optional<std::string> XdgDesktopLauncher::create(const std::string& name) {
   const auto executable = executable_();
   if (const auto* failure = std::get_if<std::string>(&executable)) return *failure;
   const auto& program = std::get<std::filesystem::path>(executable);
+  if (icon_ && icon_->install) {
+    if (auto failure = icon_->install()) return failure;
+  }
   return write_desktop_entry(launcher_path(name),
-                             desktop_application_entry(name, desktop_exec_argument(program.string())), 0755,
-                             0755);
+                             desktop_application_entry(name, desktop_exec_argument(program.string()), icon_line(icon_)),
+                             0755, 0755);
 }
 
 PowerShellShortcut::PowerShellShortcut(ProcessRunner& processes, ExecutablePathSource executable,

@@ -8,6 +8,7 @@
 #include "host/environment.h"
 #include "host/executable_path.h"
 #include "host/process_runner.h"
+#include "src/lib/launcher_icon.h"
 
 namespace varu {
 
@@ -20,16 +21,20 @@ class DesktopShortcut {
 
 // A launcher <name>.desktop, marked executable, in the XDG desktop folder. A
 // name that is not a plain file name (empty, ".", "..", holding "/" or NUL)
-// is refused, so the launcher can never land outside that folder.
+// is refused, so the launcher can never land outside that folder. With an
+// icon, the icon is put into the user's theme first and named in Icon=; when
+// that fails, nothing is written.
 class XdgDesktopLauncher final : public DesktopShortcut {
  public:
-  XdgDesktopLauncher(ExecutablePathSource executable, EnvironmentLookup env);
+  XdgDesktopLauncher(ExecutablePathSource executable, EnvironmentLookup env,
+                     std::optional<LauncherIcon> icon = std::nullopt);
   std::optional<std::string> create(const std::string& name) override;
   std::filesystem::path launcher_path(const std::string& name) const;
 
  private:
   ExecutablePathSource executable_;
   EnvironmentLookup env_;
+  std::optional<LauncherIcon> icon_;
 };
 
 // The Windows form: <home>\Desktop\<name>.lnk, made by a PowerShell script

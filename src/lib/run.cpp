@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "host/app_paths.h"
+#include "host/app_theme.h"
 #include "host/command_router.h"
 #include "host/crash_loop_guard.h"
+#include "host/dialog_plugin.h"
 #include "host/embedded.h"
 #include "host/error_dialog.h"
 #include "host/facilities.h"
@@ -251,7 +253,9 @@ void register_facilities(Host& host) {
                        nullptr});
   host.facilities.add({"dialog",
                        [&host]() -> std::optional<std::string> {
-                         host.dialogs = std::make_unique<GtkDialogs>(host.manifest.name);
+                         host.dialogs = std::make_unique<GtkDialogs>(host.manifest.name, [&host](const std::string& label) {
+                           return host.windows ? host.windows->gtk_window(label) : nullptr;
+                         });
                          return std::nullopt;
                        },
                        nullptr});
@@ -268,21 +272,16 @@ void route_plugins(Host& host) {
   router.register_plugin("window", [&host](std::string_view op, const Json& args, const Caller& caller, Responder r) {
     handle_window_operation(*host.windows, op, args, caller, std::move(r));
   });
-  router.register_plugin("app", [&host](std::string_view op, const Json&, const Caller&, Responder r) {
+  router.register_plugin("app", [&host](std::string_view op, const Json& args, const Caller&, Responder r) {
+    if (op == "set_app_theme") return set_app_theme_operation(args, std::move(r));
     if (op == "version") return r.resolve(host.manifest.version);
     if (op == "name") return r.resolve(host.manifest.name);
     if (op == "identifier") return r.resolve(host.manifest.identifier);
     if (op == "varu_version") return r.resolve(host.manifest.version);
     r.reject(CommandRouter::not_found("plugin:app|" + std::string(op)));
   });
-  router.register_plugin("dialog", [&host](std::string_view op, const Json& args, const Caller&, Responder r) {
-    if (op != "message") return r.reject(CommandRouter::not_found("plugin:dialog|" + std::string(op)));
-    const auto text = args.find("message");
-    if (text == args.end() || !text->is_string()) {
-      return r.reject("invalid args `message` for command `message`: command message missing required key message");
-    }
-    auto pending = std::make_shared<Responder>(std::move(r));
-    host.dialogs->show_message(text->get<std::string>(), [pending] { pending->resolve(nullptr); });
+  router.register_plugin("dialog", [&host](std::string_view op, const Json& args, const Caller& caller, Responder r) {
+    handle_dialog_operation(*host.dialogs, op, args, caller, std::move(r));
   });
 }
 

@@ -14,7 +14,6 @@ import {
   Type,
 } from 'lucide-preact';
 import type { ComponentChildren } from 'preact';
-import { useLayoutEffect } from 'preact/hooks';
 import {
   ColorPickerPanel,
   ContextMenu,
@@ -26,7 +25,6 @@ import {
 import { FONT_FAMILIES } from '../shared/constants';
 import { useTranslation } from '../shared/i18n';
 import type { NoteRecord } from '../shared/types';
-import { fitMenusInWindow } from './menuFit';
 
 export type PickerKind = 'bgColor' | 'fontSize' | 'fontColor' | 'fontFamily';
 
@@ -79,9 +77,6 @@ export function NoteMenu({ note, menu, picker, deleteArmed, actions }: NoteMenuP
   const locked = note.is_locked !== 0;
   const pinned = note.is_top !== 0;
   const todo = note.mode === 'todo';
-  useLayoutEffect(() => {
-    if (menu || picker) fitMenusInWindow(document, window.innerHeight);
-  }, [menu, picker]);
   return (
     <>
       {menu && (

@@ -66,6 +66,7 @@ export function App() {
 
   return (
     <PanelLayout
+      tab={tab}
       header={
         <PanelHeader tab={tab} search={search} sortKey={sortKey} sortDir={sortDir}
           onSearchChange={setSearch}

@@ -141,16 +141,20 @@ describe('rows and selection', () => {
 
   it('batch delete asks once with the count; Cancel keeps everything, OK trashes and closes in selection order', async () => {
     await mountList([note(1), note(2), note(3)]);
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    let answer = false;
+    bridge.on('plugin:dialog|confirm', () => answer);
     fireEvent.click(q('.batch-bar-empty button')!);
     await settle();
     fireEvent.click(q('.batch-del')!);
     await settle();
-    expect(confirm).toHaveBeenCalledWith(page.i18n.translate('list.batchDeleteConfirm', { count: 3 }));
+    expect(bridge.calls.filter((c) => c.cmd === 'plugin:dialog|confirm').map((c) => c.args)).toEqual([{
+      message: page.i18n.translate('list.batchDeleteConfirm', { count: 3 }),
+      okButtonLabel: page.i18n.translate('dialog.ok'), cancelButtonLabel: page.i18n.translate('dialog.cancel'),
+    }]);
     expect(dbRows().map((r) => r.is_delete)).toEqual([0, 0, 0]);
     expect(qa('.note-item.selected')).toHaveLength(3);
 
-    confirm.mockReturnValue(true);
+    answer = true;
     fireEvent.click(q('.batch-del')!);
     await settle();
     expect(dbRows().map((r) => r.is_delete)).toEqual([1, 1, 1]);

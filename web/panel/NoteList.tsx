@@ -115,7 +115,7 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
   }, []);
 
   const deleteOne = async (note: NoteRecord) => {
-    if (!askConfirm(t('list.deleteConfirm'))) return;
+    if (!await askConfirm(t('list.deleteConfirm'))) return;
     await store().deleteNote(note.id);
     await closeNoteWindow(note.id);
   };
@@ -129,7 +129,7 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
   };
 
   const onMenuDelete = async (note: NoteRecord) => {
-    if (askConfirm(t('list.deleteConfirm'))) {
+    if (await askConfirm(t('list.deleteConfirm'))) {
       await store().deleteNote(note.id);
       await closeNoteWindow(note.id);
     }
@@ -149,7 +149,7 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
   };
 
   const batchDelete = async () => {
-    if (!askConfirm(t('list.batchDeleteConfirm', { count: selection.length }))) return;
+    if (!await askConfirm(t('list.batchDeleteConfirm', { count: selection.length }))) return;
     for (const id of selection) {
       await store().deleteNote(id);
       await closeNoteWindow(id).catch(() => undefined);

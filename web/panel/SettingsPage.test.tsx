@@ -96,11 +96,15 @@ describe('the settings page', () => {
   it('the reset asks first, then restores the defaults, the language included, but keeps autoStart', async () => {
     page.settings.useSettingsStore.getState().updateSettings({ autoStart: true, language: 'en', autoDeleteDays: 3, openNoteIds: [4] });
     await settle();
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    let answer = false;
+    bridge.on('plugin:dialog|confirm', () => answer);
     fireEvent.click(q('.settings-reset-btn')!);
-    expect(confirm).toHaveBeenCalledWith(page.i18n.lookup('en', 'settings.resetConfirm'));
+    await settle();
+    expect(bridge.calls.filter((c) => c.cmd === 'plugin:dialog|confirm').map((c) => c.args)).toEqual([
+      { message: page.i18n.lookup('en', 'settings.resetConfirm'), okButtonLabel: 'OK', cancelButtonLabel: 'Cancel' },
+    ]);
     expect(settings().language).toBe('en');
-    confirm.mockReturnValue(true);
+    answer = true;
     fireEvent.click(q('.settings-reset-btn')!);
     await settle();
     expect(settings()).toMatchObject({ autoStart: true, language: 'zh-CN', autoDeleteDays: 30, openNoteIds: [] });

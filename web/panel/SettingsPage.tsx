@@ -74,8 +74,8 @@ export function SettingsPage() {
   };
 
   // The reset keeps autoStart: it mirrors the autostart entry, which the reset leaves in place.
-  const reset = () => {
-    if (!askConfirm(t('settings.resetConfirm'))) return;
+  const reset = async () => {
+    if (!await askConfirm(t('settings.resetConfirm'))) return;
     const { autoStart } = useSettingsStore.getState().settings;
     resetSettings();
     if (autoStart) useSettingsStore.getState().updateSettings({ autoStart });
@@ -217,7 +217,7 @@ export function SettingsPage() {
         </SettingsCard>
 
         <div class="settings-footer">
-          <button type="button" class="settings-reset-btn" onClick={reset}>
+          <button type="button" class="settings-reset-btn" onClick={() => void reset()}>
             <RotateCcw size={14} style={BUTTON_ICON_STYLE} />{t('settings.reset')}
           </button>
         </div>

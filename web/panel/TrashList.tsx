@@ -47,33 +47,33 @@ export function TrashList({ search, autoDeleteDays, placeholder }: Props) {
     setSelection((current) => (current.includes(id) ? current.filter((listed) => listed !== id) : [...current, id]));
 
   const restoreOne = async (note: NoteRecord) => {
-    if (!askConfirm(t('trash.restoreConfirm'))) return;
+    if (!await askConfirm(t('trash.restoreConfirm'))) return;
     await store().restoreNote(note.id);
     await reloadRows();
   };
 
   const deleteOne = async (note: NoteRecord) => {
-    if (!askConfirm(t('trash.permDeleteConfirm'))) return;
+    if (!await askConfirm(t('trash.permDeleteConfirm'))) return;
     await store().permanentDelete(note.id);
     await reloadRows();
   };
 
   const batchRestore = async () => {
-    if (!askConfirm(t('trash.batchRestoreConfirm', { count: selection.length }))) return;
+    if (!await askConfirm(t('trash.batchRestoreConfirm', { count: selection.length }))) return;
     for (const id of selection) await store().restoreNote(id);
     setSelection([]);
     await reloadRows();
   };
 
   const batchDelete = async () => {
-    if (!askConfirm(t('trash.batchDeleteConfirm', { count: selection.length }))) return;
+    if (!await askConfirm(t('trash.batchDeleteConfirm', { count: selection.length }))) return;
     for (const id of selection) await store().permanentDelete(id);
     setSelection([]);
     await reloadRows();
   };
 
   const emptyAll = async () => {
-    if (!askConfirm(t('trash.emptyTrashConfirm', { count: rows.length }))) return;
+    if (!await askConfirm(t('trash.emptyTrashConfirm', { count: rows.length }))) return;
     await store().emptyTrash();
     await reloadRows();
   };

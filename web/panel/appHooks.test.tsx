@@ -245,3 +245,19 @@ describe('focusNote', () => {
     expect(calls('create_note_window')).toHaveLength(1);
   });
 });
+
+describe('useDarkMode', () => {
+  it('puts the chosen mode on the page and on what the host draws; no choice gives both back to the desktop', async () => {
+    bridge.on('plugin:app|set_app_theme', () => null);
+    const { useDarkMode } = await import('./useDarkMode');
+    const { updateSettings } = page.settings.useSettingsStore.getState();
+    renderHook(() => useDarkMode());
+    await settle();
+    for (const darkMode of [true, false, null, true]) {
+      act(() => updateSettings({ darkMode }));
+      await settle();
+      expect(document.documentElement.classList.contains('dark'), String(darkMode)).toBe(darkMode === true);
+    }
+    expect(calls('plugin:app|set_app_theme').map((call) => call.args.theme)).toEqual([null, 'dark', 'light', null, 'dark']);
+  });
+});

@@ -1,6 +1,8 @@
 import { NOTE_COLORS } from './constants';
 import { useTranslation } from './i18n';
+import { useRef } from 'preact/hooks';
 import { stopPropagation } from './ContextMenu';
+import { useFitInWindow } from './useFitInWindow';
 
 export interface ColorPickerPanelProps {
   x: number;
@@ -12,9 +14,12 @@ export interface ColorPickerPanelProps {
 
 /** One dot per note colour; the dot whose text equals the current colour is active. */
 export function ColorPickerPanel({ x, y, currentColor, onSelect, className = '' }: ColorPickerPanelProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  useFitInWindow(ref, x, y);
   const { t } = useTranslation();
   return (
     <div
+      ref={ref}
       class={`context-menu-base color-picker-panel ${className}`.trim()}
       style={{ left: `${x}px`, top: `${y}px` }}
       onClick={stopPropagation}

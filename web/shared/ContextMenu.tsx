@@ -1,4 +1,6 @@
 import type { ComponentChildren } from 'preact';
+import { useRef } from 'preact/hooks';
+import { useFitInWindow } from './useFitInWindow';
 
 export interface ContextMenuProps {
   x: number;
@@ -9,10 +11,12 @@ export interface ContextMenuProps {
   onClose?: () => void;
 }
 
-/** A menu container fixed at the given viewport position. */
+/** A menu container fixed at the given viewport position, moved back inside the window when it would not fit there. */
 export function ContextMenu({ x, y, className = '', children }: ContextMenuProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  useFitInWindow(ref, x, y);
   return (
-    <div class={`context-menu-base ${className}`.trim()} style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <div ref={ref} class={`context-menu-base ${className}`.trim()} style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
       {children}
     </div>
   );

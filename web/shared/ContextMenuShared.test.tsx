@@ -10,6 +10,7 @@ import {
   clampMenuPosition,
   hexToRgba,
 } from './ContextMenuShared';
+import { fitMenuStart } from './menuPosition';
 import { COLUMN_DEFAULT_FONT_FAMILY, FONT_FAMILIES } from './constants';
 
 function viewport(width: number, height: number): void {
@@ -31,6 +32,45 @@ describe('clampMenuPosition', () => {
   ] as const)('%s', (_name, [w, h], [x, y], width, expected) => {
     viewport(w, h);
     expect(clampMenuPosition(x, y, width)).toEqual(expected);
+  });
+});
+
+describe('fitMenuStart', () => {
+  it.each([
+    // start, size, room, expected
+    ['fits where it was opened', 100, 120, 640, 100],
+    ['ends exactly at the edge', 520, 120, 640, 520],
+    ['a panel menu opened low moves up until it fits', 580, 140, 640, 500],
+    ['a note menu taller than its window starts at 0 and scrolls', 160, 480, 220, 0],
+    ['a picker as tall as the window', 50, 220, 220, 0],
+    ['never before 0', -5, 50, 640, 0],
+  ])('%s', (_name, start, size, room, expected) => {
+    expect(fitMenuStart(start, size, room)).toBe(expected);
+  });
+});
+
+describe('menus and pickers fit inside the window once drawn', () => {
+  // happy-dom lays nothing out: every menu is given a size of 170 by 140 px.
+  function sized(width: number, height: number) {
+    vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockReturnValue(width);
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(height);
+  }
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ['menu', (x: number, y: number) => <ContextMenu x={x} y={y}><div class="context-menu-item">a</div></ContextMenu>],
+    ['colour picker', (x: number, y: number) => <ColorPickerPanel x={x} y={y} currentColor="" onSelect={() => undefined} />],
+    ['size picker', (x: number, y: number) => <FontSizePanel x={x} y={y} currentSize={14} onSelect={() => undefined} />],
+    ['font colour picker', (x: number, y: number) => <FontColorPanel x={x} y={y} currentColor="" onSelect={() => undefined} />],
+    ['family picker', (x: number, y: number) => <FontFamilyPanel x={x} y={y} currentFamily="" onSelect={() => undefined} />],
+  ])('%s: moved up and left into a 490 by 640 window, no higher than the window', (_name, draw) => {
+    viewport(490, 640);
+    sized(170, 140);
+    const { container, rerender } = render(draw(330, 580));
+    const element = container.querySelector('.context-menu-base') as HTMLElement;
+    expect([element.style.left, element.style.top, element.style.maxHeight]).toEqual(['320px', '500px', '640px']);
+    rerender(draw(20, 30));
+    expect([element.style.left, element.style.top]).toEqual(['20px', '30px']);
   });
 });
 

@@ -1,6 +1,8 @@
 import { FONT_COLORS } from './constants';
 import { useTranslation } from './i18n';
+import { useRef } from 'preact/hooks';
 import { stopPropagation } from './ContextMenu';
+import { useFitInWindow } from './useFitInWindow';
 
 export interface FontColorPanelProps {
   x: number;
@@ -11,9 +13,11 @@ export interface FontColorPanelProps {
 
 /** One dot per font colour; the dot whose text equals the current colour is active. */
 export function FontColorPanel({ x, y, currentColor, onSelect }: FontColorPanelProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  useFitInWindow(ref, x, y);
   const { t } = useTranslation();
   return (
-    <div class="context-menu-base font-color-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <div ref={ref} class="context-menu-base font-color-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
       {FONT_COLORS.map((entry) => (
         <div
           key={entry.id}

@@ -1,6 +1,8 @@
 import { FONT_FAMILIES } from './constants';
 import { useTranslation } from './i18n';
+import { useRef } from 'preact/hooks';
 import { stopPropagation } from './ContextMenu';
+import { useFitInWindow } from './useFitInWindow';
 
 export interface FontFamilyPanelProps {
   x: number;
@@ -11,9 +13,11 @@ export interface FontFamilyPanelProps {
 
 /** One entry per family list, each drawn in its own face; the same list text is active. */
 export function FontFamilyPanel({ x, y, currentFamily, onSelect }: FontFamilyPanelProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  useFitInWindow(ref, x, y);
   const { t } = useTranslation();
   return (
-    <div class="context-menu-base font-family-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <div ref={ref} class="context-menu-base font-family-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
       {FONT_FAMILIES.map((entry) => (
         <div
           key={entry.id}

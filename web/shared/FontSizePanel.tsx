@@ -1,5 +1,7 @@
 import { FONT_SIZES } from './constants';
+import { useRef } from 'preact/hooks';
 import { stopPropagation } from './ContextMenu';
+import { useFitInWindow } from './useFitInWindow';
 
 export interface FontSizePanelProps {
   x: number;
@@ -10,8 +12,10 @@ export interface FontSizePanelProps {
 
 /** One entry per font size; only the same number is active, never its text. */
 export function FontSizePanel({ x, y, currentSize, onSelect }: FontSizePanelProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  useFitInWindow(ref, x, y);
   return (
-    <div class="context-menu-base font-size-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <div ref={ref} class="context-menu-base font-size-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
       {FONT_SIZES.map((size) => (
         <div key={size} class={size === currentSize ? 'font-size-item active' : 'font-size-item'} onClick={() => onSelect(size)}>
           {`${size}px`}

@@ -181,9 +181,25 @@ export function getVersion(): Promise<string> { return invoke('plugin:app|versio
 export function getName(): Promise<string> { return invoke('plugin:app|name'); }
 export function getIdentifier(): Promise<string> { return invoke('plugin:app|identifier'); }
 
-/** The host's message box, titled with the product name. */
-export function message(text: string): Promise<void> {
-  return invoke('plugin:dialog|message', { message: String(text) });
+/** The host's message box on this page's window, titled with the product name; resolves once it is closed. */
+export function message(text: string, okLabel?: string): Promise<void> {
+  return invoke('plugin:dialog|message', { message: String(text), okButtonLabel: okLabel ?? null });
+}
+
+/**
+ * The host's modal OK/Cancel question on this page's window: the text's first
+ * line is its primary text, the rest its secondary text. True for OK only.
+ */
+export async function confirm(text: string, labels: { ok: string; cancel: string }): Promise<boolean> {
+  const answer = await invoke('plugin:dialog|confirm', {
+    message: String(text), okButtonLabel: labels.ok, cancelButtonLabel: labels.cancel,
+  });
+  return answer === true;
+}
+
+/** The light or dark look of what the host's toolkit draws (drop-down lists, dialogs); null follows the desktop. */
+export function setAppTheme(theme: 'light' | 'dark' | null): Promise<void> {
+  return invoke('plugin:app|set_app_theme', { theme });
 }
 
 // ---------------------------------------------------------------- before close

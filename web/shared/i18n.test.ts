@@ -22,9 +22,9 @@ describe('dictionaries', () => {
   it('hold the key sets of each language', () => {
     const { DICTIONARIES } = page.i18n;
     const keys = (code: string) => Object.keys(DICTIONARIES[code]);
-    expect(keys('zh-CN')).toHaveLength(184);
+    expect(keys('zh-CN')).toHaveLength(186);
     expect(keys('en')).toEqual(keys('zh-CN'));
-    expect(keys('zh-TW')).toHaveLength(187);
+    expect(keys('zh-TW')).toHaveLength(189);
     expect(new Set(keys('zh-TW'))).toEqual(
       new Set([...keys('zh-CN').filter((k) => !SHORTCUT_KEYS.includes(k)), ...TW_ONLY_KEYS]),
     );
@@ -50,6 +50,18 @@ describe('lookup', () => {
     ['en', 'no.suchKey', 'no.suchKey'],
     ['en', 'constructor', 'constructor'],
     ['__proto__', 'tab.notes', '便签'],
+    // tooltips of the note window's title bar and checklist
+    ['zh-CN', 'note.locked', '已锁定（点击解锁）'],
+    ['zh-CN', 'note.unlocked', '未锁定（点击锁定）'],
+    ['zh-CN', 'note.close', '关闭窗口 (Esc)'],
+    ['zh-CN', 'todo.markUndone', '标记未完成'],
+    ['zh-CN', 'todo.markDone', '标记完成'],
+    ['zh-TW', 'note.close', '關閉視窗 (Esc)'],
+    ['en', 'note.locked', 'Locked (Click to Unlock)'],
+    // the buttons of the host's boxes
+    ['zh-CN', 'dialog.ok', '确定'],
+    ['zh-TW', 'dialog.cancel', '取消'],
+    ['en', 'dialog.cancel', 'Cancel'],
   ])('%s %s -> %s', (language, key, expected) => {
     useLanguage(language);
     expect(page.i18n.translate(key)).toBe(expected);

@@ -115,11 +115,11 @@ const zhCN: Dictionary = {
   'note.title': '便签',
   'note.loading': '加载中…',
   'note.newNote': '新建便签',
-  'note.locked': '位置已锁定',
-  'note.unlocked': '位置未锁定',
+  'note.locked': '已锁定（点击解锁）',
+  'note.unlocked': '未锁定（点击锁定）',
   'note.unpin': '取消置顶',
   'note.pin': '置顶',
-  'note.close': '关闭',
+  'note.close': '关闭窗口 (Esc)',
 
   'ctx.unlockPosition': '解锁位置',
   'ctx.lockPosition': '锁定位置',
@@ -191,8 +191,8 @@ const zhCN: Dictionary = {
   'wordCount.items': '{count} 项',
 
   'todo.allDone': '全部完成！',
-  'todo.markUndone': '标记为未完成',
-  'todo.markDone': '标记为已完成',
+  'todo.markUndone': '标记未完成',
+  'todo.markDone': '标记完成',
   'todo.removeItem': '删除此项',
   'todo.add': '添加',
   'todo.addPlaceholder': '添加待办事项…',
@@ -227,6 +227,9 @@ const zhCN: Dictionary = {
   'fontFamily.kai': '楷体',
   'fontFamily.fang': '仿宋',
   'fontFamily.mono': '等宽',
+
+  'dialog.ok': '确定',
+  'dialog.cancel': '取消',
 };
 
 // Without the desktop-shortcut texts (they show in Simplified Chinese) and
@@ -326,11 +329,11 @@ const zhTW: Dictionary = {
   'note.title': '便簽',
   'note.loading': '載入中…',
   'note.newNote': '新增便簽',
-  'note.locked': '位置已鎖定',
-  'note.unlocked': '位置未鎖定',
+  'note.locked': '已鎖定（點擊解鎖）',
+  'note.unlocked': '未鎖定（點擊鎖定）',
   'note.unpin': '取消置頂',
   'note.pin': '置頂',
-  'note.close': '關閉',
+  'note.close': '關閉視窗 (Esc)',
 
   'ctx.unlockPosition': '解鎖位置',
   'ctx.lockPosition': '鎖定位置',
@@ -402,8 +405,8 @@ const zhTW: Dictionary = {
   'wordCount.items': '{count} 項',
 
   'todo.allDone': '全部完成！',
-  'todo.markUndone': '標記為未完成',
-  'todo.markDone': '標記為已完成',
+  'todo.markUndone': '標記未完成',
+  'todo.markDone': '標記完成',
   'todo.removeItem': '刪除此項',
   'todo.add': '新增',
   'todo.addPlaceholder': '新增待辦事項…',
@@ -438,6 +441,9 @@ const zhTW: Dictionary = {
   'fontFamily.kai': '楷體',
   'fontFamily.fang': '仿宋',
   'fontFamily.mono': '等寬',
+
+  'dialog.ok': '確定',
+  'dialog.cancel': '取消',
 };
 
 const en: Dictionary = {
@@ -532,11 +538,11 @@ const en: Dictionary = {
   'note.title': 'Note',
   'note.loading': 'Loading…',
   'note.newNote': 'New Note',
-  'note.locked': 'Position Locked',
-  'note.unlocked': 'Position Unlocked',
+  'note.locked': 'Locked (Click to Unlock)',
+  'note.unlocked': 'Unlocked (Click to Lock)',
   'note.unpin': 'Unpin',
   'note.pin': 'Pin',
-  'note.close': 'Close',
+  'note.close': 'Close Window (Esc)',
 
   'ctx.unlockPosition': 'Unlock Position',
   'ctx.lockPosition': 'Lock Position',
@@ -608,8 +614,8 @@ const en: Dictionary = {
   'wordCount.items': '{count} items',
 
   'todo.allDone': 'All done!',
-  'todo.markUndone': 'Mark as Not Done',
-  'todo.markDone': 'Mark as Done',
+  'todo.markUndone': 'Mark Undone',
+  'todo.markDone': 'Mark Done',
   'todo.removeItem': 'Remove Item',
   'todo.add': 'Add',
   'todo.addPlaceholder': 'Add a todo item…',
@@ -644,6 +650,9 @@ const en: Dictionary = {
   'fontFamily.kai': 'Kaiti',
   'fontFamily.fang': 'Fangsong',
   'fontFamily.mono': 'Monospace',
+
+  'dialog.ok': 'OK',
+  'dialog.cancel': 'Cancel',
 };
 
 // The further languages are offered but have no texts yet: they show zh-CN.

@@ -20,3 +20,14 @@ export function clampMenuPosition(x: number, y: number, width = 180): MenuPositi
     y: Math.max(0, Math.min(y, maxY)),
   };
 }
+
+/**
+ * Where a menu `size` pixels long, wanted at `start`, goes along one axis of
+ * a viewport `room` pixels long: where it was wanted while it fits there,
+ * else moved back until its far edge meets the viewport's, never before 0.
+ * A menu longer than the viewport starts at 0 (and scrolls).
+ */
+export function fitMenuStart(start: number, size: number, room: number): number {
+  if (start + size <= room) return Math.max(0, start);
+  return Math.max(0, room - size);
+}
