@@ -56,7 +56,25 @@ class PrivateSessionBus {
   PrivateSessionBus() {
     const char* old = g_getenv("DBUS_SESSION_BUS_ADDRESS");
     if (old) old_address_ = old;
-    const gchar* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr};
+    // No service directories: nothing is started by activation (an
+    // accessibility registry asked for by WebKit would outlive the bus and
+    // keep ctest waiting on the test's output).
+    char config_pattern[] = "/tmp/varu-bus-XXXXXX.conf";
+    const int config_fd = mkstemps(config_pattern, 5);
+    if (config_fd < 0) throw std::runtime_error("cannot write a bus configuration");
+    config_path_ = config_pattern;
+    const std::string config =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+        "<auth>EXTERNAL</auth>"
+        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    const bool written = write(config_fd, config.data(), config.size()) == static_cast<ssize_t>(config.size());
+    close(config_fd);
+    if (!written) throw std::runtime_error("cannot write a bus configuration");
+    const std::string config_arg = "--config-file=" + config_path_;
+    const gchar* argv[] = {"dbus-daemon", config_arg.c_str(), "--nofork", "--nopidfile", "--print-address=1", nullptr};
     GError* raw_error = nullptr;
     gint out_fd = -1;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
@@ -78,6 +96,7 @@ class PrivateSessionBus {
       waitpid(pid_, &status, 0);
       g_spawn_close_pid(pid_);
     }
+    if (!config_path_.empty()) unlink(config_path_.c_str());
     if (old_address_)
       g_setenv("DBUS_SESSION_BUS_ADDRESS", old_address_->c_str(), TRUE);
     else
@@ -90,6 +109,7 @@ class PrivateSessionBus {
 
  private:
   GPid pid_ = 0;
+  std::string config_path_;
   std::string address_;
   std::optional<std::string> old_address_;
 };
