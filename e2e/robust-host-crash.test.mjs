@@ -5,6 +5,7 @@
 // a page's process goes, so what the user sees is read from the X display,
 // notes.db, the tray and the program's outputs.
 import assert from 'node:assert/strict';
+import BetterSqlite3 from 'better-sqlite3';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -12,7 +13,6 @@ import { homeWithNotes } from './panelSupport.mjs';
 import { IDENTIFIER, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import { answerDialog, dialogs, pixel, startPlain, webProcesses, xdotool, xWindows } from './robust-host-support.mjs';
-import BetterSqlite3 from 'better-sqlite3';
 
 describe('a web process that ends unexpectedly', () => {
   let screen, tray, trayItem, copy, home;
@@ -35,7 +35,7 @@ describe('a web process that ends unexpectedly', () => {
 
   const noteWindows = async () => (await xWindows(screen.display)).filter((w) => w.title.endsWith('便签') && w.mapped);
 
-  // Types into the note window at the given index (in order of creation).
+  // Types at the end of a note window's text with the real pointer and keyboard.
   async function typeInto(win, text) {
     await xdotool(screen.display, 'windowactivate', '--sync', win.id);
     await sleep(150);
