@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { IDENTIFIER, startApp } from './support.mjs';
 import {
-  $$, answerFileDialog, click, homeWithNotes, openTab, sleep, text, until_, waitForMessage, waitForPanel, withApp,
+  $$, answerFileDialog, click, dismissMessage, homeWithNotes, openTab, text, until_, waitForMessage, waitForPanel, withApp,
 } from './panelSupport.mjs';
 
 // The host's log names every message box it shows.
@@ -70,8 +70,8 @@ describe('restoring a backup', () => {
         const message = merge ? mergeFailed : overwriteFailed;
         shown = { ...shown, [message]: shown[message] + 1 };
         await until_(() => messagesShown(app, message) === shown[message], `the failure message for ${what}`);
+        await dismissMessage(app, message);
         assert.deepEqual(dbState(app), before, `${what}: notes.db unchanged`);
-        await sleep(300);
       }
 
       const file = join(files, 'good.json');
@@ -112,7 +112,8 @@ describe('a notes.db that cannot be used', () => {
       await click(app, '.new-btn');
       await waitForMessage(app, await text('zh-CN', 'alert.dbUnusable', { file: dbPath, cause }));
       assert.ok(readFileSync(dbPath).equals(garbage), 'notes.db byte for byte as it was');
-      assert.deepEqual(readdirSync(configDir), ['notes.db']);
+      // beside it only the running copy's own lock and socket
+      assert.deepEqual(readdirSync(configDir).filter((name) => !name.startsWith('instance.')), ['notes.db']);
     } finally {
       await app.stop();
     }
