@@ -5,7 +5,8 @@
 //
 // Reads lines "open X Y W H RRGGBB TEXT" on standard input; each opens a
 // frameless window at X, Y showing TEXT on a card of that colour, from a
-// static page of a custom scheme (no script). Prints "ready" once the first
+// static page of a custom scheme (no script); "close" closes the last one
+// opened. Prints "ready" once the first
 // view has loaded. The web view is shown once its page has loaded, as the
 // program does, since drawing a view before that makes GTK wait for it.
 #include <gtk/gtk.h>
@@ -13,11 +14,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
 WebKitWebView* first_view = nullptr;
 WebKitSettings* settings = nullptr;
+GtkWidget* last_window = nullptr;  // the one "close" ends
 
 std::string escaped(const std::string& text) {
   std::string out;
@@ -87,6 +90,7 @@ void open_card(WebKitWebContext* context, int x, int y, int w, int h, const std:
   webkit_web_view_load_uri(view, url.c_str());
   gtk_widget_show(window);
   gtk_window_present(GTK_WINDOW(window));
+  last_window = window;
 }
 
 gboolean on_input(GIOChannel* channel, GIOCondition, gpointer context) {
@@ -97,7 +101,9 @@ gboolean on_input(GIOChannel* channel, GIOCondition, gpointer context) {
   }
   int x = 0, y = 0, w = 0, h = 0, consumed = 0;
   char colour[7] = {};
-  if (std::sscanf(line, "open %d %d %d %d %6s %n", &x, &y, &w, &h, colour, &consumed) >= 5) {
+  if (g_str_has_prefix(line, "close") && last_window) {
+    gtk_widget_destroy(std::exchange(last_window, nullptr));
+  } else if (std::sscanf(line, "open %d %d %d %d %6s %n", &x, &y, &w, &h, colour, &consumed) >= 5) {
     std::string text = line + consumed;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     open_card(static_cast<WebKitWebContext*>(context), x, y, w, h, colour, text);
