@@ -1,54 +1,89 @@
 // The note window in the real program: how long a window takes from
 // create_note_window to its text on screen, how much memory each further
 // window costs, and how long a key takes to show in a long note.
-import { inPage, startApp, sleep } from '../e2e/support.mjs';
-import { median, quantile, steadyPss as settledPss } from './processStats.mjs';
+import { spawn } from 'node:child_process';
+import { resolve } from 'node:path';
+import { inPage, startApp, startDisplay, sleep } from '../e2e/support.mjs';
+import { watchScreen } from './screenWatch.mjs';
+import { median, quantile, steadyMemory } from './processStats.mjs';
 import { bridgeSql, clickAt, focus, noteXWindow, schemaReady } from '../e2e/noteSupport.mjs';
 
-const steadyPss = (pid) => settledPss(pid, { settleMs: 4000 });
+const steady = (pid) => steadyMemory(pid, { settleMs: 4000 });
 
-async function insertNote(app, id, content) {
+async function insertNote(app, id, content, colour = '#fef08a') {
   const now = Date.now();
   await bridgeSql(
     app,
     `INSERT INTO notes (id, content, bg_color, font_size, font_color, is_top, is_locked, is_delete, pos_x, pos_y, width, height, mode, create_time, update_time)
-     VALUES (?, ?, '#fef08a', 14, '#333333', 0, 0, 0, ?, ?, 260, 220, 'normal', ?, ?)`,
-    [id, content, 20 + (id % 30) * 12, 20 + (id % 30) * 10, now, now],
+     VALUES (?, ?, ?, 14, '#333333', 0, 0, 0, ?, ?, 260, 220, 'normal', ?, ?)`,
+    [id, content, colour, 20 + (id % 30) * 12, 20 + (id % 30) * 10, now, now],
   );
 }
 
+// The measured notes' card colours, one a round: none of the other windows
+// (nor the one of the round before, which may still be closing) has it, so
+// the screen shows when this one is drawn.
+const MEASURED_COLOURS = ['#bfdbfe', '#bbf7d0', '#fecaca', '#e9d5ff', '#fed7aa', '#a5f3fc', '#fbcfe8'];
+const measured = (round) => MEASURED_COLOURS[round % MEASURED_COLOURS.length];
+const place = (id) => ({ x: 20 + (id % 30) * 12, y: 20 + (id % 30) * 10, w: 260, h: 220 });
+const body = ({ x, y, w, h }) => `${x + 12},${y + 32},${w - 24},${h - 60}`;
+
 /**
  * Opens note `id` from the panel and answers, in ms from the command, when
- * the note's document was ready (domInteractive: the HTML parsed, before the
- * page's script ran, which is as far as a blank page gets) and when its text
- * was first painted (first-contentful-paint, the loading view never shows
- * for a stored note).
+ * its text was on the screen (read from the display's pixels) and when the
+ * page itself says it first painted.
  */
-async function timeOpening(app, id) {
+async function timeOpening(app, id, colour) {
   await app.switchToPanel();
-  const started = await inPage(app.driver, `async (ipc, id) => {
+  const watch = await watchScreen(app.display, colour, [body(place(id))], 15000);
+  const { x, y, w, h } = place(id);
+  const started = await inPage(app.driver, `async (ipc, args) => {
     const t0 = performance.timeOrigin + performance.now();
-    await ipc.invoke('create_note_window', { noteId: id, x: 20 + (id % 30) * 12, y: 20 + (id % 30) * 10, w: 260, h: 220, bgColor: '#fef08a', isTop: false });
+    await ipc.invoke('create_note_window', args);
     return t0;
-  }`, id);
+  }`, { noteId: id, x, y, w, h, bgColor: colour, isTop: false });
   if (started.err) throw new Error(started.err);
+  const seen = await watch.finished;
+  if (seen.done === null) throw new Error(`note ${id} never showed its text on the screen`);
   await app.switchToNote(id);
-  for (let i = 0; i < 100; i++) {
-    const marks = await app.driver.executeScript(`
-      const paint = performance.getEntriesByName('first-contentful-paint')[0];
-      const nav = performance.getEntriesByType('navigation')[0];
-      const text = document.querySelector('textarea.note-body');
-      if (!paint || !nav || !text || text.value === '') return null;
-      return { origin: performance.timeOrigin, ready: nav.domInteractive, painted: paint.startTime };`);
-    if (marks) {
-      return {
-        floor: marks.origin + marks.ready - started.ok,
-        drawn: marks.origin + marks.painted - started.ok,
-      };
+  const painted = await app.driver.executeScript(`
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return paint ? performance.timeOrigin + paint.startTime : null;`);
+  return { screen: seen.text.get(0) - started.ok, page: painted === null ? NaN : painted - started.ok, blank: seen.blank.size };
+}
+
+/**
+ * The floor: WebKitGTK alone opening a window related to a first one with
+ * the same text on the same card, timed on the screen the same way.
+ */
+async function floorOpenings(others, rounds) {
+  const screen = await startDisplay();
+  const env = { ...process.env, DISPLAY: screen.display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
+  const floor = spawn(resolve(import.meta.dirname, '../build/bench_floor_note'), [], { env, stdio: ['pipe', 'pipe', 'ignore'], detached: true });
+  try {
+    await new Promise((ready) => floor.stdout.on('data', (chunk) => { if (String(chunk).includes('ready')) ready(); }));
+    for (let id = 1; id <= others; id++) {
+      const p = place(id);
+      floor.stdin.write(`open ${p.x} ${p.y} ${p.w} ${p.h} fef08a note ${id}\n`);
+      await sleep(100);
     }
-    await sleep(50);
+    await sleep(1000);
+    const times = [];
+    for (let round = 0; round < rounds; round++) {
+      const p = place(1000 + round);
+      const watch = await watchScreen(screen.display, measured(round), [body(p)], 15000);
+      const t0 = Date.now();
+      floor.stdin.write(`open ${p.x} ${p.y} ${p.w} ${p.h} ${measured(round).slice(1)} opening round ${round}: a line of text to draw\n`);
+      const seen = await watch.finished;
+      times.push(seen.done === null ? Infinity : seen.text.get(0) - t0);
+      floor.stdin.write('close\n');
+      await sleep(300);
+    }
+    return median(times);
+  } finally {
+    try { process.kill(-floor.pid, 'SIGKILL'); } catch { /* gone */ }
+    await screen.stop();
   }
-  throw new Error(`note ${id} never painted its text`);
 }
 
 const app = await startApp({ env: { VARU_CONSOLE_TO_STDOUT: '' } });
@@ -60,52 +95,58 @@ try {
   const ROUNDS = 7;
   let next = 1000;
   const openingWith = async (others) => {
-    const floors = [];
-    const drawn = [];
+    const onScreen = [];
+    const page = [];
+    let blank = 0;
     for (let round = 0; round < ROUNDS; round++) {
       const id = next++;
-      await insertNote(app, id, `opening round ${round}: a line of text to draw`);
-      const t = await timeOpening(app, id);
-      floors.push(t.floor);
-      drawn.push(t.drawn);
+      await insertNote(app, id, `opening round ${round}: a line of text to draw`, measured(round));
+      const t = await timeOpening(app, id, measured(round));
+      onScreen.push(t.screen);
+      page.push(t.page);
+      blank += t.blank;
       await app.switchToPanel();
       await inPage(app.driver, `async (ipc, id) => ipc.invoke('close_note_window', { noteId: id })`, id);
       await sleep(300);
     }
-    return { floor: median(floors), drawn: median(drawn) };
+    return { screen: median(onScreen), page: median(page), blank, floor: await floorOpenings(others, ROUNDS) };
   };
 
   const alone = await openingWith(0);
   // twenty other note windows stay open for the second series
-  const base = await steadyPss(pid);
+  const baseMemory = await steady(pid);
+  const base = baseMemory.pss;
   const pss = [base];
+  const uss = [baseMemory.uss];
   for (let id = 1; id <= 20; id++) {
     await app.switchToPanel();
     await insertNote(app, id, `note ${id}`);
     await inPage(app.driver, `async (ipc, id) => ipc.invoke('create_note_window', { noteId: id, x: 20 + id * 12, y: 20 + id * 10, w: 260, h: 220, bgColor: '#fef08a', isTop: false })`, id);
     await app.switchToNote(id);
-    pss[id] = await steadyPss(pid);
+    ({ pss: pss[id], uss: uss[id] } = await steady(pid));
   }
   const crowded = await openingWith(20);
 
-  console.log('note window opening, create_note_window to the text painted (median of %d)', ROUNDS);
+  console.log('note window opening, create_note_window to its text on the screen (median of %d)', ROUNDS);
   for (const [name, t] of [['0 other note windows ', alone], ['20 other note windows', crowded]]) {
-    console.log(`  ${name}  floor ${t.floor.toFixed(0)} ms   note ${t.drawn.toFixed(0)} ms   ratio ${(t.drawn / t.floor).toFixed(2)}   target <= 1.5`);
+    console.log(`  ${name}  on the screen ${t.screen.toFixed(0)} ms (target < 250 ms)   page's own first paint ${t.page.toFixed(0)} ms   floor ${t.floor.toFixed(0)} ms   windows black on the way ${t.blank}/${ROUNDS}`);
   }
-  console.log('  floor: the same window\'s document parsed, before its script runs (a blank page in the same related web view)');
+  console.log('  floor: WebKitGTK alone opening a related view of a static page with the same text on the same card (bench_floor_note), on the screen');
 
-  console.log(`memory (PSS of the process tree): panel only ${base.toFixed(1)} MiB`);
+  console.log(`memory (PSS of the process tree): panel only ${base.toFixed(1)} MiB (USS ${uss[0].toFixed(1)} MiB)`);
   for (const n of [1, 5, 10, 20]) {
     console.log(`  ${String(n).padStart(2)} note windows ${pss[n].toFixed(1)} MiB   per window ${((pss[n] - base) / n).toFixed(2)} MiB`);
   }
   // Collection makes single samples jump: the slope of a straight line
   // through all of them, from the first note window to the twentieth.
-  const xs = pss.map((_, n) => n).slice(1);
-  const ys = pss.slice(1);
-  const mx = xs.reduce((a, b) => a + b) / xs.length;
-  const my = ys.reduce((a, b) => a + b) / ys.length;
-  const slope = xs.reduce((sum, x, i) => sum + (x - mx) * (ys[i] - my), 0) / xs.reduce((sum, x) => sum + (x - mx) ** 2, 0);
-  console.log(`  each further note window (slope over 1 to 20 windows) ${slope.toFixed(2)} MiB   target < 1.5 MiB`);
+  const slope = (values) => {
+    const xs = values.map((_, n) => n).slice(1);
+    const ys = values.slice(1);
+    const mx = xs.reduce((a, b) => a + b) / xs.length;
+    const my = ys.reduce((a, b) => a + b) / ys.length;
+    return xs.reduce((sum, x, i) => sum + (x - mx) * (ys[i] - my), 0) / xs.reduce((sum, x) => sum + (x - mx) ** 2, 0);
+  };
+  console.log(`  each further note window (slope over 1 to 20 windows): PSS ${slope(pss).toFixed(2)} MiB (target < 1.5 MiB), USS ${slope(uss).toFixed(2)} MiB`);
 
   // ------------------------------------------------------------ typing
   const LONG = 9999;

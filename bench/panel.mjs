@@ -5,10 +5,13 @@ import { readFileSync } from 'node:fs';
 import { startApp, sleep } from '../e2e/support.mjs';
 import { median, quantile, steadyPss as settledPss } from './processStats.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
+import { measureReopen } from './reopen.mjs';
 
 const steadyPss = (pid) => settledPss(pid, { settleMs: 2000 });
 
 const RUNS = Number(process.env.VARU_BENCH_RUNS ?? 3);
+// VARU_BENCH_ONLY=reopen measures the reopening of 20 note windows alone.
+const ONLY_REOPEN = process.env.VARU_BENCH_ONLY === 'reopen';
 
 // The empty start's fixed waits: ten 1 s rounds of the empty-list loop, and
 // three 500 ms retries inside each of the eleven loads that find no note.
@@ -84,7 +87,7 @@ async function main() {
   let search = [];
   let sort = [];
 
-  for (let run = 0; run < RUNS; run++) {
+  for (let run = 0; run < (ONLY_REOPEN ? 0 : RUNS); run++) {
     const empty = await startTo([], '[App] render: notes=0, loading=false');
     startEmpty.push(empty.ms - EMPTY_FIXED_WAITS_MS);
     if (run === 0) emptyPss = await steadyPss(empty.app.pid);
@@ -108,53 +111,26 @@ async function main() {
     await full.app.stop();
   }
 
-  // Reopening: 20 notes listed as open, then a start that brings their windows back.
-  const twenty = Array.from({ length: 20 }, (_, i) => ({ content: `reopened ${i + 1}`, pos_x: 30 + i * 20, pos_y: 30 + i * 15 }));
-  const home = homeWithNotes(twenty);
-  let app = await startApp({ home });
-  await waitForPanel(app);
-  await app.driver.executeScript(`localStorage.setItem('varu-notes-settings', JSON.stringify({ openNoteIds: ${JSON.stringify(twenty.map((_, i) => i + 1))} }))`);
-  await app.stop({ keepHome: true });
-  const reopenMapped = [];
-  const reopen = [];
-  for (let run = 0; run < RUNS; run++) {
-    app = await startApp({ home });
-    const exec = execTime(app.pid);
-    // First the X windows alone (asking the window manager, not the pages)...
-    for (;;) {
-      const mapped = (await app.windows()).filter((w) => w.mapped && w.title !== 'Varu Notes');
-      if (mapped.length >= 20) break;
-      await sleep(20);
-    }
-    reopenMapped.push(Date.now() - exec);
-    // ...then each page, until every one shows its note's text.
-    const shown = new Set();
-    while (shown.size < 20) {
-      for (const handle of await app.driver.getAllWindowHandles()) {
-        if (shown.has(handle)) continue;
-        try {
-          await app.driver.switchTo().window(handle);
-          const value = await app.driver.executeScript(`const t = document.querySelector('.note-card textarea.note-body'); return t ? t.value : null`);
-          if (value && value.startsWith('reopened')) shown.add(handle);
-        } catch { /* not ready */ }
-      }
-      if (shown.size < 20) await sleep(20);
-    }
-    reopen.push(Date.now() - exec);
-    await app.stop({ keepHome: run < RUNS - 1 });
-  }
+  // Reopening: 20 notes listed as open, then a start (without a driver)
+  // that brings their windows back, read from the screen.
+  const reopen = await measureReopen(RUNS);
 
   const emptyMs = median(startEmpty);
   const fullMs = median(startFull);
-  console.log(`start to the list's first render, ${RUNS} runs each (medians):`);
-  console.log(`  empty database, less its ${EMPTY_FIXED_WAITS_MS} ms of fixed waits: ${fmt(emptyMs)}  [${startEmpty.map(fmt).join(', ')}]`);
-  console.log(`  1000 notes:                                              ${fmt(fullMs)}  [${startFull.map(fmt).join(', ')}]`);
-  console.log(`  ratio 1000 notes / empty: ${(fullMs / emptyMs).toFixed(2)} (target at most 1.3)`);
-  console.log(`search keystroke to the painted list (1000 notes, ${search.length} keys): median ${fmt(median(search))}, p90 ${fmt(quantile(search, 0.9))}, max ${fmt(Math.max(...search))} (target median under 33 ms)`);
-  console.log(`sort change to the painted list (${sort.length} changes): median ${fmt(median(sort))}, p90 ${fmt(quantile(sort, 0.9))}, max ${fmt(Math.max(...sort))} (target median under 33 ms)`);
-  console.log(`memory (PSS of the process tree): empty panel ${emptyPss.toFixed(1)} MiB, 1000-note list ${fullPss.toFixed(1)} MiB, difference ${(fullPss - emptyPss).toFixed(1)} MiB (target under 25 MiB)`);
-  console.log(`reopening 20 note windows: exec to 20 windows mapped, median ${fmt(median(reopenMapped))}  [${reopenMapped.map(fmt).join(', ')}]`);
-  console.log(`  exec to all 20 showing their notes (checked page by page through the driver), median ${fmt(median(reopen))}  [${reopen.map(fmt).join(', ')}] (target under 2000 ms)`);
+  if (!ONLY_REOPEN) printStart();
+  function printStart() {
+    console.log(`start to the list's first render, ${RUNS} runs each (medians):`);
+    console.log(`  empty database, less its ${EMPTY_FIXED_WAITS_MS} ms of fixed waits: ${fmt(emptyMs)}  [${startEmpty.map(fmt).join(', ')}]`);
+    console.log(`  1000 notes:                                              ${fmt(fullMs)}  [${startFull.map(fmt).join(', ')}]`);
+    console.log(`  ratio 1000 notes / empty: ${(fullMs / emptyMs).toFixed(2)} (target at most 1.3)`);
+    console.log(`search keystroke to the painted list (1000 notes, ${search.length} keys): median ${fmt(median(search))}, p90 ${fmt(quantile(search, 0.9))}, max ${fmt(Math.max(...search))} (target median under 33 ms)`);
+    console.log(`sort change to the painted list (${sort.length} changes): median ${fmt(median(sort))}, p90 ${fmt(quantile(sort, 0.9))}, max ${fmt(Math.max(...sort))} (target median under 33 ms)`);
+    console.log(`memory (PSS of the process tree): empty panel ${emptyPss.toFixed(1)} MiB, 1000-note list ${fullPss.toFixed(1)} MiB, difference ${(fullPss - emptyPss).toFixed(1)} MiB (target under 25 MiB)`);
+  }
+  const times = reopen.map((r) => r.ms ?? Infinity);
+  console.log(`reopening 20 note windows, exec to all 20 showing their text on the screen (no driver), ${RUNS} runs: median ${fmt(median(times))}  [${times.map(fmt).join(', ')}] (target under 2000 ms)`);
+  console.log(`  windows that looked black (mapped, nothing drawn) on the way, per run: [${reopen.map((r) => r.blank).join(', ')}]; that showed their card without its text: [${reopen.map((r) => r.cardOnly).join(', ')}]`);
+  console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }
 
 main().catch((e) => {

@@ -27,28 +27,41 @@ export function tree(pid) {
   return pids;
 }
 
-/** Proportional set size of the whole tree, in MiB. */
-export function pssMiB(pid) {
+/** A sum over the tree's smaps_rollup fields, in MiB. */
+function rollupMiB(pid, fields) {
   let kib = 0;
   for (const p of tree(pid)) {
     try {
-      const m = /Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
-      if (m) kib += Number(m[1]);
+      const text = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      for (const field of fields) kib += Number(new RegExp(`^${field}:\\s+(\\d+)`, 'm').exec(text)?.[1] ?? 0);
     } catch { /* gone */ }
   }
   return kib / 1024;
 }
+
+/** Proportional set size of the whole tree, in MiB. */
+export const pssMiB = (pid) => rollupMiB(pid, ['Pss']);
+
+/** Unique set size (pages no other process maps) of the whole tree, in MiB. */
+export const ussMiB = (pid) => rollupMiB(pid, ['Private_Clean', 'Private_Dirty']);
 
 /**
  * The tree's PSS moves with collection and caches: the median of samples
  * taken 300 ms apart once the pages have had `settleMs` to settle.
  */
 export async function steadyPss(pid, { settleMs = 3000, samples = 7 } = {}) {
+  return (await steadyMemory(pid, { settleMs, samples })).pss;
+}
+
+/** Like steadyPss, with the tree's USS beside it: {pss, uss} in MiB. */
+export async function steadyMemory(pid, { settleMs = 3000, samples = 7 } = {}) {
   await sleep(settleMs);
-  const taken = [];
+  const pss = [];
+  const uss = [];
   for (let i = 0; i < samples; i++) {
-    taken.push(pssMiB(pid));
+    pss.push(pssMiB(pid));
+    uss.push(ussMiB(pid));
     await sleep(300);
   }
-  return median(taken);
+  return { pss: median(pss), uss: median(uss) };
 }

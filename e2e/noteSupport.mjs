@@ -61,7 +61,12 @@ export async function openNote(app, { id = 1, insert = true, x = 100, y = 100, w
   await app.switchToNote(id);
   const shown = await eventually(() => app.driver.executeScript('return document.querySelector(".note-card") !== null'), 15000);
   if (!shown) throw new Error(`note ${id} never showed its card`);
-  return noteXWindow(app, x, y);
+  const win = await noteXWindow(app, x, y);
+  // The page may hold its card a moment before the window draws it; a
+  // person clicks what is on the screen (not yet drawn, the window is black).
+  const drawn = await eventually(async () => (await pixel(app, win.x + 20, win.y + win.height - 20)).some((c) => c > 8), 10000);
+  if (!drawn) throw new Error(`note ${id}'s window never drew its card`);
+  return win;
 }
 
 /** The X window of the note placed at x, y (the panel is the one titled "Varu Notes"). */

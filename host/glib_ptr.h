@@ -37,4 +37,19 @@ class GRef {
   T* p_ = nullptr;
 };
 
+// A main-loop source attached by id; removed when the guard goes, unless it
+// has ended meanwhile and said so with release().
+class GSourceGuard {
+ public:
+  GSourceGuard() = default;
+  explicit GSourceGuard(guint id) : id_(id) {}
+  GSourceGuard(GSourceGuard&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
+  GSourceGuard& operator=(GSourceGuard o) noexcept { std::swap(id_, o.id_); return *this; }
+  ~GSourceGuard() { if (id_) g_source_remove(id_); }
+  void release() { id_ = 0; }
+
+ private:
+  guint id_ = 0;
+};
+
 }  // namespace varu

@@ -21,6 +21,9 @@ struct GtkWindowHost::Entry {
   WebKitWebView* view = nullptr;
   bool minimized = false;
   bool closing = false;  // its page's before-close hook is running
+  // The window is shown but its view waits for its page (see create()).
+  bool reveal_pending = false;
+  GSourceGuard reveal_timer;
   int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
   GdkEvent* last_press = nullptr;  // the press that may start a window drag
   // Where a drag of the window was asked for while its button is held: the
@@ -207,14 +210,36 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   webkit_web_view_load_uri(entry->view, local_url(spec.url).c_str());
   log(LogLevel::Debug, "varu::host::window", "window `" + spec.label + "` created with " + local_url(spec.url));
   if (spec.visible) {
-    gtk_widget_show_all(window);
-    if (spec.focus) {
-      gtk_window_present(GTK_WINDOW(window));
-      gtk_widget_grab_focus(GTK_WIDGET(entry->view));
-    }
+    // The window is mapped (and visible to every look-up) at once, but its
+    // view only once its page has loaded: drawing a view whose page has not
+    // started makes GTK's draw wait up to half a second for the web process,
+    // during which this thread serves neither pages nor commands. A page
+    // that never finishes is shown after the reveal bound.
+    gtk_widget_show(window);
+    if (spec.focus) gtk_window_present(GTK_WINDOW(window));
+    entry->reveal_pending = true;
+    std::weak_ptr<Entry> weak = entry;
+    entry->reveal_timer = GSourceGuard(g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(options_.reveal_bound.count()),
+        [](gpointer data) -> gboolean {
+          if (auto e = static_cast<std::weak_ptr<Entry>*>(data)->lock()) {
+            e->reveal_timer.release();
+            reveal(*e);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<Entry>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
   } else {
     gtk_widget_show(GTK_WIDGET(entry->view));
   }
+}
+
+void GtkWindowHost::reveal(Entry& entry) {
+  if (!entry.reveal_pending || !entry.window || !entry.view) return;
+  entry.reveal_pending = false;
+  entry.reveal_timer = {};
+  gtk_widget_show(GTK_WIDGET(entry.view));
+  if (entry.spec.focus) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
 }
 
 bool GtkWindowHost::request(const std::string& label, std::function<void(Entry&)> work) {
@@ -484,8 +509,10 @@ void GtkWindowHost::on_unmap(GtkWidget* widget, gpointer) {
 }
 
 void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // FINISHED follows a failed load too, so an error page is shown as well.
   if (event != WEBKIT_LOAD_FINISHED) return;
-  const auto* entry = static_cast<Entry*>(self);
+  auto* entry = static_cast<Entry*>(self);
+  reveal(*entry);
   log(LogLevel::Debug, "varu::host::window", "window `" + entry->spec.label + "` loaded its page");
 }
 

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,9 @@ class GtkWindowHost final : public WindowHost {
     WebKitWebContext* context = nullptr;
     std::string invoke_key;
     bool automation = false;  // web views are driven by a WebDriver session
+    // How long a shown window's web view waits for its page to finish
+    // loading before it is shown anyway (see create()).
+    std::chrono::milliseconds reveal_bound{1500};
   };
   // A page's message with the label of its window and whether its address is
   // of the local origin. Runs on the event-loop thread.
@@ -83,6 +87,7 @@ class GtkWindowHost final : public WindowHost {
   std::variant<std::shared_ptr<Entry>, std::string> reserve(const WindowSpec& spec);
   bool request(const std::string& label, std::function<void(Entry&)> work);
   void create(const std::shared_ptr<Entry>& entry);
+  static void reveal(Entry& entry);
   void destroyed(Entry& entry);
   void emit(const WindowEvent& event);
 

@@ -1,0 +1,37 @@
+// Runs bench_screen_watch on a display: answers once it polls, and then
+// the times at which each watched rectangle looked blank, showed its card
+// and showed its text.
+import { spawn } from 'node:child_process';
+import { resolve } from 'node:path';
+
+const BUILD = process.env.VARU_BUILD_DIR ?? resolve(import.meta.dirname, '../build');
+export const watcherPath = resolve(BUILD, 'bench_screen_watch');
+
+export async function watchScreen(display, colour, rects, timeoutMs = 30000) {
+  const child = spawn(watcherPath, [colour.replace('#', ''), String(timeoutMs), ...rects], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const seen = { blank: new Map(), card: new Map(), text: new Map(), done: null };
+  let buffer = '';
+  let ready;
+  const watching = new Promise((r) => { ready = r; });
+  const finished = new Promise((done, fail) => {
+    child.stdout.on('data', (chunk) => {
+      buffer += chunk;
+      let nl;
+      while ((nl = buffer.indexOf('\n')) >= 0) {
+        const line = buffer.slice(0, nl).trim();
+        buffer = buffer.slice(nl + 1);
+        const [state, a, b] = line.split(' ');
+        if (state === 'watching') ready();
+        else if (state === 'done') seen.done = Number(a);
+        else if (state === 'timeout') seen.done = null;
+        else if (seen[state]) seen[state].set(Number(a), Number(b));
+      }
+    });
+    child.once('exit', (code) => (code === 0 || code === 1 ? done(seen) : fail(new Error(`watcher ended with ${code}`))));
+  });
+  await watching;
+  return { finished, stop: () => child.kill('SIGKILL') };
+}

@@ -1,0 +1,126 @@
+// Watches rectangles of the X screen until each shows a note's text: most
+// of the rectangle in the card's colour, with dark ink on it. Reads the
+// screen as the user sees it (the root window with everything mapped on
+// it), so neither the page's own timing nor a driver is asked.
+//
+//   bench_screen_watch RRGGBB TIMEOUT_MS X,Y,W,H [X,Y,W,H ...]
+//
+// Prints "watching" once it polls, then for each rectangle the wall-clock
+// time (ms since the epoch) at which it first looked
+//   "blank": mostly black, a window mapped with nothing drawn in it yet;
+//   "card":  mostly the card's colour, but no text on it yet;
+//   "text":  the card with its text;
+// as "<state> <index> <ms>", and "done <ms>" once every one showed its text
+// (or "timeout").
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+long long now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Watched {
+  int x, y, w, h;
+  bool blank = false, card = false, text = false;
+};
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s RRGGBB TIMEOUT_MS X,Y,W,H [X,Y,W,H ...]\n", argv[0]);
+    return 2;
+  }
+  const unsigned long hex = std::strtoul(argv[1], nullptr, 16);
+  const Rgb card{static_cast<int>((hex >> 16) & 0xff), static_cast<int>((hex >> 8) & 0xff),
+                 static_cast<int>(hex & 0xff)};
+  const long long timeout = std::atoll(argv[2]);
+  std::vector<Watched> watched;
+  for (int i = 3; i < argc; ++i) {
+    Watched w{};
+    if (std::sscanf(argv[i], "%d,%d,%d,%d", &w.x, &w.y, &w.w, &w.h) != 4 || w.w <= 0 || w.h <= 0) {
+      std::fprintf(stderr, "bad rectangle %s\n", argv[i]);
+      return 2;
+    }
+    watched.push_back(w);
+  }
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no display\n");
+    return 2;
+  }
+  const Window root = DefaultRootWindow(display);
+  // A grey desktop, so that a window mapped with nothing drawn (black
+  // without a compositor) stands out from it.
+  XSetWindowBackground(display, root, 0x808080);
+  XClearWindow(display, root);
+  XSync(display, False);
+  std::printf("watching\n");
+  std::fflush(stdout);
+  const long long deadline = now_ms() + timeout;
+  std::size_t shown = 0;
+  while (now_ms() < deadline) {
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      Watched& r = watched[i];
+      if (r.text) continue;
+      XImage* image = XGetImage(display, root, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+      if (!image) continue;
+      long on_card = 0, black = 0, ink = 0;
+      for (int row = 0; row < r.h; ++row) {
+        for (int col = 0; col < r.w; ++col) {
+          const unsigned long p = XGetPixel(image, col, row);
+          const Rgb c{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                      static_cast<int>(p & 0xff)};
+          if (near(c, card, 6)) ++on_card;
+          else if (c.r + c.g + c.b < 3 * 110) ++ink;
+          if (near(c, Rgb{0, 0, 0}, 8)) ++black;
+        }
+      }
+      XDestroyImage(image);
+      const long half = static_cast<long>(r.w) * r.h / 2;
+      const long long t = now_ms();
+      const auto report = [&](bool& seen, const char* state) {
+        if (seen) return;
+        seen = true;
+        std::printf("%s %zu %lld\n", state, i, t);
+      };
+      if (black > half) report(r.blank, "blank");
+      // Ink alone could be another window's text: the card's colour says it
+      // is this note, and enough ink on it that its text is drawn.
+      if (on_card > half) {
+        if (ink >= 150) {
+          report(r.text, "text");
+          ++shown;
+        } else {
+          report(r.card, "card");
+        }
+      }
+    }
+    std::fflush(stdout);
+    if (shown == watched.size()) {
+      std::printf("done %lld\n", now_ms());
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::printf("timeout\n");
+  return 1;
+}
