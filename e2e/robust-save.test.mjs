@@ -8,7 +8,7 @@ import { afterEach, describe, test } from 'node:test';
 import BetterSqlite3 from 'better-sqlite3';
 import { startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
-import { text } from './panelSupport.mjs';
+import { dismissMessage, text } from './panelSupport.mjs';
 
 let app;
 let lock;
@@ -50,10 +50,13 @@ describe('a note whose writes fail', () => {
     assert.equal(badge.text, await text('zh-CN', 'save.failed'));
     assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
 
+    // The panel says so in a box, which the user reads and closes before typing on.
+    const message = await text('zh-CN', 'alert.saveFailed', { cause });
+    await dismissMessage(app, message);
+
     // More keys and two rounds of retries: still one message.
     await typeInto(win, ' text', 60);
     await sleep(17000);
-    const message = await text('zh-CN', 'alert.saveFailed', { cause });
     assert.equal(messagesShown(message), 1);
     assert.equal(await shown(), 'first kept text');
     assert.equal(noteRow(app).content, 'first ');
