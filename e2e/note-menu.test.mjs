@@ -152,7 +152,7 @@ describe('the note menu', () => {
 });
 
 describe('the card on screen', () => {
-  test('shows the note colour at its centre at opacity 1, and half of it over the black desktop at 0.5', async () => {
+  test('shows the note colour at its centre at opacity 1, and half of it over the window\'s white ground at 0.5', async () => {
     app = await startApp();
     const close = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 3);
     const first = await openNote(app, { id: 1, content: '', x: 900, y: 40, w: 300, h: 340 });
@@ -165,17 +165,17 @@ describe('the card on screen', () => {
     assert.ok(full, `yellow at the centre: ${await pixel(app, ...centre(first))}`);
     await app.screenshot(join(app.home, 'opacity-1.png'));
 
-    // Xvfb has no compositor, so a window's pixels are shown as the web view
-    // leaves them: the card at half opacity over nothing gives half the colour.
+    // Xvfb has no compositor, so nothing shows through a window: the card
+    // fills it over an opaque white ground, and at half opacity shows half
+    // its colour over that white, to the window's edge.
     await setSettings(app, { noteOpacity: 0.5 });
     const second = await openNote(app, { id: 2, content: '', x: 900, y: 420, w: 300, h: 340 });
     const half = await eventually(async () => {
       const value = await pixel(app, ...centre(second));
-      return close(value, [127, 120, 69]) ? value : null;
+      return close(value, [254, 247, 196]) ? value : null;
     }, 5000);
     assert.ok(half, `half the yellow at the centre: ${await pixel(app, ...centre(second))}`);
-    // the 8px margin around the card stays clear
-    const margin = await pixel(app, second.x + 3, second.y + 170);
-    assert.ok(margin.every((v) => v < 20), `margin ${margin}`);
+    const edge = await pixel(app, second.x + 1, second.y + 170);
+    assert.ok(close(edge, [254, 247, 196]), `edge ${edge}`);
   });
 });

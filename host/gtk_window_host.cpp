@@ -34,8 +34,12 @@ struct GtkWindowHost::Entry {
   std::optional<GdkWindowEdge> hover_edge;
   GRef<GdkCursor> edge_cursor;
   GRef<GdkCursor> page_cursor;
+  // A transparent window's start script telling its page whether the screen
+  // is composited; replaced when that changes.
+  WebKitUserScript* compositing_script = nullptr;
   ~Entry() {
     if (last_press) gdk_event_free(last_press);
+    if (compositing_script) webkit_user_script_unref(compositing_script);
   }
 };
 
@@ -79,10 +83,23 @@ GtkWindowHost::GtkWindowHost(Options options) : options_(std::move(options)) {
   webkit_settings_set_enable_developer_extras(settings_, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings_, TRUE);
   if (std::getenv("VARU_CONSOLE_TO_STDOUT")) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
+  // Without compositing, WebKit (2.50) blends each repainted part of a page
+  // over the part it replaces, so wherever the page is transparent or
+  // translucent every repaint leaves the last one behind (a shadow darkening,
+  // a closed menu's strip, deleted text in a translucent card). Composited,
+  // each frame is drawn whole. Only transparent windows on a composited
+  // screen need it, and it costs memory: they alone get these settings.
+  composited_settings_ = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(composited_settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  webkit_settings_set_enable_developer_extras(composited_settings_, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(composited_settings_, TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(
+      composited_settings_, webkit_settings_get_enable_write_console_messages_to_stdout(settings_));
 }
 
 GtkWindowHost::~GtkWindowHost() {
   if (settings_) g_object_unref(settings_);
+  if (composited_settings_) g_object_unref(composited_settings_);
 }
 
 std::shared_ptr<GtkWindowHost::Entry> GtkWindowHost::find(const std::string& label) {
@@ -193,6 +210,7 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   if (spec.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(entry->view, &clear);
+    follow_compositing(*entry);
   }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry->view));
 
@@ -240,6 +258,53 @@ void GtkWindowHost::reveal(Entry& entry) {
   entry.reveal_timer = {};
   gtk_widget_show(GTK_WIDGET(entry.view));
   if (entry.spec.focus) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+}
+
+void GtkWindowHost::follow_compositing(Entry& entry) {
+  GdkScreen* screen = gtk_widget_get_screen(entry.window);
+  entry.host->apply_compositing(entry, gdk_screen_is_composited(screen));
+  // Every damaged part of the window is cleared before the page draws into
+  // it, so nothing of an earlier frame stays under a transparent part.
+  g_signal_connect(entry.window, "draw", G_CALLBACK(on_draw_transparent), nullptr);
+  g_signal_connect_object(screen, "composited-changed", G_CALLBACK(on_composited_changed), entry.window,
+                          static_cast<GConnectFlags>(0));
+}
+
+void GtkWindowHost::apply_compositing(Entry& entry, bool composited) {
+  WebKitSettings* wanted = composited ? composited_settings_ : settings_;
+  if (webkit_web_view_get_settings(entry.view) != wanted) webkit_web_view_set_settings(entry.view, wanted);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(entry.view);
+  if (entry.compositing_script) {
+    webkit_user_content_manager_remove_script(content, entry.compositing_script);
+    webkit_user_script_unref(entry.compositing_script);
+  }
+  const char* const allow[] = {"varu://localhost/*", nullptr};
+  entry.compositing_script =
+      webkit_user_script_new(compositing_script(composited).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, entry.compositing_script);
+}
+
+void GtkWindowHost::on_composited_changed(GdkScreen* screen, gpointer window) {
+  auto* holder = static_cast<std::shared_ptr<Entry>*>(g_object_get_data(G_OBJECT(window), kEntryKey));
+  if (!holder || !(*holder)->view) return;
+  Entry& entry = **holder;
+  const bool composited = gdk_screen_is_composited(screen);
+  entry.host->apply_compositing(entry, composited);
+  // The page already running learns it too.
+  const std::string script = compositing_script(composited);
+  webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  gtk_widget_queue_draw(entry.window);
+}
+
+gboolean GtkWindowHost::on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;  // the window then draws the page as ever
 }
 
 bool GtkWindowHost::request(const std::string& label, std::function<void(Entry&)> work) {

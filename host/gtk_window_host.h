@@ -96,6 +96,14 @@ class GtkWindowHost final : public WindowHost {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_unmap(GtkWidget*, gpointer);
+  // A transparent window: cleared before each draw, and its page told
+  // whether the screen is composited, now and whenever that changes.
+  static void follow_compositing(Entry& entry);
+  // The web view's settings and its page's start script for the screen's
+  // compositing.
+  void apply_compositing(Entry& entry, bool composited);
+  static void on_composited_changed(GdkScreen* screen, gpointer window);
+  static gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
@@ -108,6 +116,7 @@ class GtkWindowHost final : public WindowHost {
 
   Options options_;
   WebKitSettings* settings_ = nullptr;
+  WebKitSettings* composited_settings_ = nullptr;  // transparent windows on a composited screen
   WebKitWebView* first_view_ = nullptr;
   MessageHandler on_message_;
   std::vector<EventHandler> on_event_;

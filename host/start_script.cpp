@@ -65,4 +65,16 @@ std::string alert_start_script() {
 )JS";
 }
 
+std::string compositing_script(bool composited) {
+  return std::string(R"JS((function () {
+  var composited = )JS") + (composited ? "true" : "false") + R"JS(;
+  function apply() {
+    document.documentElement.classList.toggle()JS" + dump_json(Json(kNoCompositorClass)) + R"JS(, !composited);
+  }
+  if (document.documentElement) apply();
+  else document.addEventListener('readystatechange', apply, { once: true });
+})();
+)JS";
+}
+
 }  // namespace varu

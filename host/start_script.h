@@ -14,4 +14,13 @@ std::string ipc_start_script(const std::string& invoke_key, const std::string& w
 // Replaces the page's alert with the host's message box, without waiting.
 std::string alert_start_script();
 
+// Class on the document element of a transparent window's page while the
+// screen has no compositor, so the window shows black where the page leaves
+// it transparent: the page can then fill its window.
+inline constexpr const char* kNoCompositorClass = "no-compositor";
+
+// Sets or removes kNoCompositorClass; run at document start and again when the
+// screen's compositing changes.
+std::string compositing_script(bool composited);
+
 }  // namespace varu
