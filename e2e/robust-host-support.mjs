@@ -72,16 +72,20 @@ async function xrun(display, command, args) {
   return stdout;
 }
 
-/** The mapped windows the window manager holds as dialogs, with their titles. */
-export async function dialogs(display) {
-  let list;
+/** The ids of the windows the window manager manages on `display`. */
+async function managedWindowIds(display) {
   try {
-    list = await xrun(display, 'xprop', ['-root', '-notype', '_NET_CLIENT_LIST']);
+    const list = await xrun(display, 'xprop', ['-root', '-notype', '_NET_CLIENT_LIST']);
+    return list.match(/0x[0-9a-f]+/gi) ?? [];
   } catch {
     return [];
   }
+}
+
+/** The mapped windows the window manager holds as dialogs, with their titles. */
+export async function dialogs(display) {
   const out = [];
-  for (const id of list.match(/0x[0-9a-f]+/gi) ?? []) {
+  for (const id of await managedWindowIds(display)) {
     try {
       const props = await xrun(display, 'xprop', ['-id', id, '-notype', '_NET_WM_NAME', '_NET_WM_WINDOW_TYPE', 'WM_STATE']);
       if (!/_NET_WM_WINDOW_TYPE_DIALOG/.test(props) || !/window state: Normal/.test(props)) continue;
@@ -103,14 +107,8 @@ export async function answerDialog(display, timeoutMs = 20000) {
 
 /** The windows the window manager manages on `display`: id, title, position, size, mapped. */
 export async function xWindows(display) {
-  let list;
-  try {
-    list = await xrun(display, 'xprop', ['-root', '-notype', '_NET_CLIENT_LIST']);
-  } catch {
-    return [];
-  }
   const out = [];
-  for (const id of list.match(/0x[0-9a-f]+/gi) ?? []) {
+  for (const id of await managedWindowIds(display)) {
     try {
       const props = await xrun(display, 'xprop', ['-id', id, '-notype', '_NET_WM_NAME', 'WM_NAME', '_NET_WM_STATE']);
       const info = await xrun(display, 'xwininfo', ['-id', id]);
