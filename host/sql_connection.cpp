@@ -1,6 +1,6 @@
 #include "sql_connection.h"
 
-#include <cstring>
+#include <strings.h>
 
 namespace varu {
 
@@ -29,9 +29,10 @@ int keep_to_own_file(void* user_data, int action, const char* first, const char*
     case SQLITE_DETACH:
       return SQLITE_DENY;
     case SQLITE_PRAGMA:
-      if (first && second && (std::strcmp(first, "temp_store_directory") == 0 || std::strcmp(first, "data_store_directory") == 0))
-        return SQLITE_DENY;
-      return SQLITE_OK;
+      if (!first || !second) return SQLITE_OK;  // only setting a folder moves files
+      return ::strcasecmp(first, "temp_store_directory") == 0 || ::strcasecmp(first, "data_store_directory") == 0
+                 ? SQLITE_DENY
+                 : SQLITE_OK;
     default:
       return SQLITE_OK;
   }

@@ -451,6 +451,7 @@ TEST_F(SqlBridgeTest, StatementsThatReachAnotherFileAreRefused) {
       {"execute", "VACUUM main INTO ?", Json::array({in("i.db")})},
       {"execute", "VACUUM INTO " + quoted((folder / "copy.db").string()), Json::array()},  // beside notes.db too
       {"execute", "PRAGMA temp_store_directory = " + quoted(outside.string()), Json::array()},
+      {"select", "PRAGMA Temp_Store_Directory = " + quoted(outside.string()), Json::array()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
