@@ -3,21 +3,63 @@
 // database lets it, and steady typing is written as it goes, so killing the
 // program loses at most about a second of it.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, unlinkSync, writeSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 import BetterSqlite3 from 'better-sqlite3';
-import { startApp } from './support.mjs';
+import { IDENTIFIER, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
 import { dismissMessage, text } from './panelSupport.mjs';
 
 let app;
 let lock;
+let mounted;  // a folder with a small file system of the test's own mounted on it
 afterEach(async () => {
   lock?.close();
-  await app?.stop();
+  await app?.stop({ keepHome: Boolean(mounted) });
+  if (mounted) {
+    unmount(mounted.folder);
+    rmSync(mounted.home, { recursive: true, force: true });
+  }
   app = undefined;
   lock = undefined;
+  mounted = undefined;
 });
+
+// A small tmpfs on `folder`; answers the reason when this machine does not allow it.
+function mountSmallDisk(folder) {
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m,mode=0700', 'varu-e2e', folder], { stdio: 'pipe' });
+    return null;
+  } catch (e) {
+    return String(e.stderr || e.message).trim();
+  }
+}
+
+function unmount(folder) {
+  try {
+    execFileSync('umount', [folder], { stdio: 'pipe' });
+  } catch {
+    execFileSync('umount', ['--lazy', folder], { stdio: 'pipe' });  // something still holds a file there
+  }
+}
+
+// Writes a file until the disk has no page left; answers its path.
+function fillUp(folder) {
+  const path = join(folder, 'filler');
+  const fd = openSync(path, 'w');
+  const chunk = Buffer.alloc(64 * 1024);
+  try {
+    for (;;) writeSync(fd, chunk);
+  } catch (e) {
+    if (e.code !== 'ENOSPC') throw e;
+  } finally {
+    closeSync(fd);
+  }
+  return path;
+}
 
 const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body").value');
 const failedBadge = () =>
@@ -67,6 +109,41 @@ describe('a note whose writes fail', () => {
     assert.ok(await eventually(() => noteRow(app)?.content === 'first kept text', 15000), 'written without further typing');
     assert.ok(await eventually(async () => (await failedBadge()) === null, 5000), 'the failed state has gone');
     assert.equal(messagesShown(message), 1);
+  });
+});
+
+describe('a note on a full disk', () => {
+  test('shows the failed state, and the text is written once there is room again', async (t) => {
+    const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
+    const configDir = join(home, '.config', IDENTIFIER);
+    mkdirSync(configDir, { recursive: true });
+    const refused = mountSmallDisk(configDir);
+    if (refused) {
+      rmSync(home, { recursive: true, force: true });
+      t.skip(`mounting a tmpfs is not permitted here (${refused}); run as root to test a full disk`);
+      return;
+    }
+    mounted = { folder: configDir, home };
+    app = await startApp({ home });
+    const win = await openNote(app, { id: 1, content: '' });
+    await typeInto(win, 'first ', 20);
+    assert.ok(await eventually(() => noteRow(app)?.content === 'first ', 5000), 'a write that works');
+
+    // The open database cannot be made read-only under the program (its files
+    // stay open for writing), but the disk it is on can run out of room.
+    const filler = fillUp(configDir);
+    await typeInto(win, 'kept', 20);
+    const badge = await eventually(failedBadge, 15000);
+    assert.ok(badge, 'the title bar shows the failed state');
+    const cause = await text('zh-CN', 'dbError.full');
+    assert.equal(badge.text, await text('zh-CN', 'save.failed'));
+    assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
+    assert.equal(await shown(), 'first kept');
+    assert.equal(noteRow(app).content, 'first ');
+
+    unlinkSync(filler);
+    assert.ok(await eventually(() => noteRow(app)?.content === 'first kept', 15000), 'written without further typing');
+    assert.ok(await eventually(async () => (await failedBadge()) === null, 5000), 'the failed state has gone');
   });
 });
 

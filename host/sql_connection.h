@@ -22,8 +22,14 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 // How long a statement waits for another connection's lock before it fails.
 inline constexpr int kSqlBusyTimeoutMs = 5000;
 
+// What a statement that would reach another file than the connection's own
+// answers: ATTACH, DETACH, VACUUM INTO, or a pragma moving SQLite's files.
+inline constexpr const char* kSqlOtherFileRefused =
+    "not authorized: a page's SQL may only use its own database file (ATTACH, DETACH and VACUUM INTO are refused)";
+
 // Opens (creating when missing) the database file for reading and writing, with the
-// busy timeout set. On failure answers null and puts SQLite's reason into `error`.
+// busy timeout set and statements that reach other files refused. On failure
+// answers null and puts SQLite's reason into `error`.
 SqliteConnection open_sql_connection(const std::filesystem::path& file, std::string& error);
 
 }  // namespace varu

@@ -12,7 +12,12 @@ namespace varu {
 
 namespace {
 
-Outcome failure(sqlite3* db) { return {false, Json(std::string(sqlite3_errmsg(db)))}; }
+// SQLITE_AUTH comes only from the connection's authorizer; SQLite's own words
+// for it ("not authorized", "authorization denied") do not say what was refused.
+Outcome failure(sqlite3* db) {
+  if (sqlite3_errcode(db) == SQLITE_AUTH) return {false, Json(kSqlOtherFileRefused)};
+  return {false, Json(std::string(sqlite3_errmsg(db)))};
+}
 
 bool run_plain(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 

@@ -8,7 +8,7 @@ packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev li
   libbrotli-dev libdbusmenu-glib-dev nlohmann-json3-dev libgtest-dev xvfb xauth x11-utils
   webkit2gtk-driver dbus dbus-x11 imagemagick openbox xdotool wmctrl
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai fonts-arphic-gbsn00lp fonts-cwtex-fs
-  fonts-dejavu-core fonts-liberation)
+  fonts-dejavu-core fonts-liberation fonts-noto-color-emoji)
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()

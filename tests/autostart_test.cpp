@@ -105,8 +105,9 @@ TEST_F(XdgAutostartTest, ExecLineStartsTheExecutableWithTheFlagForAwkwardPaths) 
     XdgAutostartEntry awkward(kIdentifier, "Varu Notes", fixed_executable(awkward_program), env.lookup());
     ASSERT_EQ(awkward.set(true), std::nullopt);
     const std::vector<std::string> expected = {awkward_program.string(), "--autostart"};
-    EXPECT_EQ(testing::exec_arguments(entry_file), expected);
-    if (!testing::gio_can_launch(folder)) continue;
+    if (testing::exec_names_program(folder)) {
+      EXPECT_EQ(testing::exec_arguments(entry_file), expected);
+    }
     const auto argv = testing::launch_and_record(entry_file, record);
     ASSERT_TRUE(argv);
     EXPECT_EQ(*argv, expected);

@@ -120,15 +120,16 @@ inline std::optional<std::vector<std::string>> exec_arguments(const std::filesys
   return args;
 }
 
-// GIO looks the program up before it reads "%%" as "%", so it refuses an
-// entry whose program path holds a percent sign; launch tests leave those out.
-inline bool gio_can_launch(const std::string& folder) { return folder.find('%') == std::string::npos; }
+// Whether an Exec value names the program at `folder` itself: one whose path
+// holds a percent sign is started through /bin/sh, since GIO looks the program
+// up before it reads "%%" as "%".
+inline bool exec_names_program(const std::string& folder) { return folder.find('%') == std::string::npos; }
 
 // Folder names that need every quoting and escaping rule of an Exec value.
 inline const std::vector<std::string>& awkward_folder_names() {
   static const std::vector<std::string> names = {
       "with space", "single'quote", "double\"quote", "back\\slash", "dollar$HOME", "percent%u and %%",
-      "back`tick`", "瓦鲁 便签", "tab\tand\nnewline", " leading space",
+      "back`tick`", "瓦鲁 便签", "tab\tand\nnewline", " leading space", "100% \"all\" \\ $x `y` a=b 瓦",
   };
   return names;
 }

@@ -94,8 +94,9 @@ TEST_F(XdgLauncherTest, NamesAndPathsRoundTrip) {
     XdgDesktopLauncher awkward(fixed_executable(awkward_program), env.lookup());
     ASSERT_EQ(awkward.create("Varu"), std::nullopt);
     const auto file = awkward.launcher_path("Varu");
-    EXPECT_EQ(testing::exec_arguments(file), std::vector<std::string>{awkward_program.string()});
-    if (!testing::gio_can_launch(folder)) continue;
+    if (testing::exec_names_program(folder)) {
+      EXPECT_EQ(testing::exec_arguments(file), std::vector<std::string>{awkward_program.string()});
+    }
     // No flag: a launch from the shortcut is not an autostart launch.
     EXPECT_EQ(testing::launch_and_record(file, record), std::vector<std::string>{awkward_program.string()});
   }

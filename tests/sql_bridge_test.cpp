@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/sql_connection.h"
 #include "host/sql_pool.h"
 
 #include <sqlite3.h>
@@ -402,6 +404,90 @@ TEST_F(SqlBridgeTest, ASingleStatementCannotLeaveATransactionOpen) {
   EXPECT_EQ(sqlite3_column_int(count, 0), 3);
   sqlite3_finalize(count);
   sqlite3_close(other);
+}
+
+// Every file under `root`, relative to it, sorted.
+std::vector<std::string> files_under(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(entry.path(), root).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(SqlBridgeTest, StatementsThatReachAnotherFileAreRefused) {
+  const fs::path outside = temp.path() / "outside";
+  fs::create_directories(outside);
+  const std::string foreign = (temp.path() / "other-program.db").string();
+  {  // another program's database that a page must not read
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(foreign.c_str(), &other), SQLITE_OK);
+    sqlite3_exec(other, "CREATE TABLE secrets (v TEXT); INSERT INTO secrets VALUES ('hidden')", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (n INTEGER)");
+  execute(db, "INSERT INTO t VALUES (1)");
+  const auto in = [&](const char* name) { return (outside / name).string(); };
+  const auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+
+  struct Case {
+    const char* operation;  // "batch": the query as the one statement of a batch
+    std::string query;
+    Json values;
+  };
+  const Case cases[] = {
+      {"execute", "ATTACH DATABASE " + quoted(in("a.db")) + " AS a", Json::array()},
+      {"select", "ATTACH " + quoted(in("b.db")) + " AS b", Json::array()},
+      {"batch", "ATTACH " + quoted(in("c.db")) + " AS c", Json::array()},
+      {"execute", "ATTACH ? AS d", Json::array({in("d.db")})},  // a path the text does not show
+      {"execute", "ATTACH 'file:" + in("e.db") + "?mode=rwc' AS e", Json::array()},
+      {"select", "ATTACH " + quoted(foreign) + " AS f", Json::array()},
+      {"execute", "ATTACH ':memory:' AS m", Json::array()},
+      {"execute", "ATTACH '' AS t", Json::array()},
+      {"execute", "DETACH DATABASE main", Json::array()},
+      {"execute", "DETACH temp", Json::array()},
+      {"execute", "VACUUM INTO " + quoted(in("g.db")), Json::array()},
+      {"select", "VACUUM INTO " + quoted(in("h.db")), Json::array()},
+      {"execute", "VACUUM main INTO ?", Json::array({in("i.db")})},
+      {"execute", "VACUUM INTO " + quoted((folder / "copy.db").string()), Json::array()},  // beside notes.db too
+      {"execute", "PRAGMA temp_store_directory = " + quoted(outside.string()), Json::array()},
+      {"select", "PRAGMA Temp_Store_Directory = " + quoted(outside.string()), Json::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const bool in_batch = std::string_view(c.operation) == "batch";
+    const Outcome answer =
+        in_batch ? batch(bridge, db, Json::array({statement(c.query.c_str(), c.values)}))
+                 : call(bridge, c.operation, {{"db", db}, {"query", c.query}, {"values", c.values}});
+    ASSERT_FALSE(answer.ok) << answer.value;
+    EXPECT_EQ(error_of(answer), varu::kSqlOtherFileRefused);
+  }
+
+  EXPECT_EQ(files_under(outside), std::vector<std::string>{});
+  for (const std::string& name : files_under(folder)) EXPECT_EQ(name.rfind("notes.db", 0), 0u) << name;
+  // No connection of the pool holds another database, and every one still serves.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(select(load(), "SELECT name FROM pragma_database_list ORDER BY seq"), Json::parse(R"([{"name":"main"}])"));
+  EXPECT_EQ(select(db, "SELECT n FROM t"), Json::parse(R"([{"n":1}])"));
+}
+
+TEST_F(SqlBridgeTest, ThePagesOwnPragmasAndAPlainVacuumStillRun) {
+  const std::string db = load();
+  const Json list = select(db, "PRAGMA database_list");
+  ASSERT_EQ(list.size(), 1u) << list;
+  EXPECT_EQ(list[0].at("name"), "main");
+  EXPECT_EQ(fs::path(list[0].at("file").get<std::string>()), folder / "notes.db");
+  execute(db, "PRAGMA journal_mode=WAL");
+  execute(db, "CREATE TABLE notes (id INTEGER PRIMARY KEY)");
+  execute(db, "ALTER TABLE notes ADD COLUMN content TEXT NOT NULL DEFAULT ''");
+  execute(db, "INSERT INTO notes (content) VALUES ('kept')");
+  execute(db, "DELETE FROM notes WHERE id > 1");
+  // A plain VACUUM only rewrites the database itself, through an unnamed temporary copy.
+  execute(db, "VACUUM");
+  execute(db, "VACUUM main");
+  select(db, "PRAGMA temp_store_directory");  // reading it changes nothing
+  EXPECT_TRUE(batch(bridge, db, Json::array({statement("UPDATE notes SET content = 'batched'")})).ok);
+  EXPECT_EQ(select(db, "SELECT content FROM notes"), Json::parse(R"([{"content":"batched"}])"));
 }
 
 TEST_F(SqlBridgeTest, ClosingOneHandleLeavesEveryOtherUsable) {

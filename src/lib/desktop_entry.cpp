@@ -40,11 +40,37 @@ std::string desktop_exec_argument(std::string_view argument) {
   return out + "\"";
 }
 
+namespace {
+
+// Whether the program, the first argument of an Exec value, holds a percent sign.
+bool program_holds_percent(std::string_view exec) {
+  if (exec.empty() || exec[0] != '"') return exec.substr(0, exec.find(' ')).find('%') != std::string_view::npos;
+  for (std::size_t i = 1; i < exec.size(); ++i) {
+    if (exec[i] == '\\')
+      ++i;
+    else if (exec[i] == '"')
+      return false;
+    else if (exec[i] == '%')
+      return true;
+  }
+  return false;
+}
+
+// GIO checks that an entry's program exists before it reads "%%" as "%", so it
+// refuses to load an entry whose program path holds a percent sign. Such a
+// program is started by /bin/sh instead, as its $0, with the same arguments.
+std::string loadable_exec(std::string_view exec) {
+  if (!program_holds_percent(exec)) return std::string(exec);
+  return "/bin/sh -c " + desktop_exec_argument(R"(exec "$0" "$@")") + " " + std::string(exec);
+}
+
+}  // namespace
+
 std::string desktop_application_entry(std::string_view name, std::string_view exec,
                                       std::string_view extra_lines) {
   std::string text = "[Desktop Entry]\nType=Application\n";
   text += "Name=" + desktop_entry_string(name) + "\n";
-  text += "Exec=" + desktop_entry_string(exec) + "\n";
+  text += "Exec=" + desktop_entry_string(loadable_exec(exec)) + "\n";
   text += extra_lines;
   return text;
 }

@@ -18,7 +18,9 @@ std::string desktop_entry_string(std::string_view value);
 // result still needs `desktop_entry_string` when it goes into the file.
 std::string desktop_exec_argument(std::string_view argument);
 
-// The file text of an application entry.
+// The file text of an application entry. `exec` is the Exec value, its
+// arguments each made with `desktop_exec_argument`; a program whose path
+// holds a percent sign is run through /bin/sh so that GIO loads the entry.
 std::string desktop_application_entry(std::string_view name, std::string_view exec,
                                       std::string_view extra_lines = {});
 
