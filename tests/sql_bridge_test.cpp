@@ -301,7 +301,9 @@ TEST_F(SqlBridgeTest, ABatchCommitsEveryStatementTogether) {
   EXPECT_EQ(answer.value, Json::array({5, 5}));  // 1 deleted + 2 inserted + 2 updated; the last row id
   // Another handle (another connection, perhaps) sees the committed rows.
   EXPECT_EQ(select(load(), "SELECT id, n FROM t ORDER BY id"), Json::parse(R"([{"id":4,"n":10},{"id":5,"n":20}])"));
-  EXPECT_EQ(batch(bridge, db, Json::array()).value, Json::array({0, 5}));
+  // Nothing to run: nothing affected. Its last insert id is that of whichever
+  // pooled connection ran it, so the test leaves it alone.
+  EXPECT_EQ(batch(bridge, db, Json::array()).value.at(0), 0);
 }
 
 TEST_F(SqlBridgeTest, AFailingStatementUndoesTheWholeBatch) {
