@@ -16,7 +16,7 @@ export async function measureReopen(runs, { compositor = false } = {}) {
   try {
     for (let run = 0; run < runs; run++) {
       const copy = mkdtempSync(join(tmpdir(), 'varu-reopen-'));
-      cpSync(home, copy, { recursive: true });
+      cpSync(home, copy, { recursive: true, filter: (f) => !f.endsWith('.sock') });
       const screen = await startDisplay();
       const env = { ...process.env, HOME: copy, DISPLAY: screen.display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
       delete env.XDG_CONFIG_HOME;
