@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 import { startApp } from './support.mjs';
+import { waitForPanel } from './panelSupport.mjs';
 import { clickAt, clickElement, eventually, focus, noteRow, noteXWindow, openNote, pageSettings, setSettings, sleep } from './noteSupport.mjs';
 
 let app;
@@ -139,6 +140,8 @@ describe('the note window', () => {
 
   test('the new button asks for a new note, which opens in a window of its own', async () => {
     app = await startApp();
+    // the panel answers "new-note" once past its loading screen
+    await waitForPanel(app);
     const win = await openNote(app, { id: 1, content: 'asks for more' });
     await clickElement(app, win, '.note-title .action-btn');
     const added = await eventually(() => app.notes().find((row) => row.id !== 1), 8000);
