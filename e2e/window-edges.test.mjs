@@ -41,11 +41,8 @@ describe('note window edges', () => {
     app = undefined;
   });
 
-  // Still open: since menus are moved back inside the window once drawn, a
-  // menu opened low at the right leaves shading on the right margin under a
-  // compositor. Run with the runner's todo mark, so it reports without failing.
   for (const mode of ['-c', '-n']) {
-    test(`composited (xcompmgr ${mode}): the margin is the same before and after three menus and a cleared text`, { todo: 'a fitted menu leaves shading on the margin' }, async () => {
+    test(`composited (xcompmgr ${mode}): the margin is the same before and after three menus and a cleared text`, async () => {
       app = await startApp();
       compositor = startCompositor(app, mode);
       const win = await openNote(app, { id: 1, x: 300, y: 200, w: 260, h: 220, content: 'some text to clear' });
@@ -58,7 +55,14 @@ describe('note window edges', () => {
         // opened low at the right, the menu reaches into the margin
         await openMenu(app, win, 200, 150);
         await sleep(300);
-        await clickAt(app, win.x + 100, win.y + 100);
+        // closed by a click on the card beside the menu: the menu, moved back
+        // inside the window, covers the middle of the card, and a click there
+        // would pick an entry (switching the note to its to-do list) instead
+        const close = [40, 100];
+        assert.equal(await app.driver.executeScript(
+          'return document.elementFromPoint(arguments[0], arguments[1])?.closest(".context-menu") ?? null', ...close),
+        null, 'the closing click misses the menu');
+        await clickAt(app, win.x + close[0], win.y + close[1]);
         assert.ok(await eventually(() => app.driver.executeScript('return document.querySelector(".context-menu") === null'), 3000));
         await sleep(300);
       }
