@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { afterEach, describe, test } from 'node:test';
 import dbus from 'dbus-next';
-import { startApp } from './support.mjs';
+import { alive, startApp } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import { clickAt, eventually, focus, noteRow, openNote } from './noteSupport.mjs';
 
@@ -56,14 +56,7 @@ describe('no edit is lost when a note window ends', () => {
     const [, layout] = await menu.GetLayout(0, -1, []);
     const quit = layout[2].find((child) => child.value[1].label?.value === '退出');
     await menu.Event(quit.value[0], 'clicked', new dbus.Variant('i', 0), 0);
-    assert.ok(await eventually(() => {
-      try {
-        process.kill(app.pid, 0);
-        return false;
-      } catch {
-        return true;
-      }
-    }, 5000), 'the program ended');
+    assert.ok(await eventually(() => !alive(app.pid), 5000), 'the program ended');
     const row = noteRow(app);
     assert.equal(row.content, 'quit from the tray');
     assert.deepEqual([row.pos_x, row.pos_y], [300, 260]);

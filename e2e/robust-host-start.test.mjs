@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { spawn } from 'node:child_process';
 import { homeWithNotes } from './panelSupport.mjs';
-import { IDENTIFIER, eventually, sleep, startDisplay } from './support.mjs';
+import { IDENTIFIER, alive, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import { activeWindow, answerDialog, dialogs, startPlain, webProcesses, xdotool, xWindows } from './robust-host-support.mjs';
 
@@ -129,7 +129,7 @@ describe('one running copy per configuration folder', () => {
     process.kill(killed.child.pid, 'SIGKILL');
     await killed.ended;
     // Its web process notices and ends by itself.
-    assert.ok(await eventually(() => helpers.every((pid) => { try { process.kill(pid, 0); return false; } catch { return true; } }), 10000));
+    assert.ok(await eventually(() => helpers.every((pid) => !alive(pid)), 10000));
 
     const next = start(home);
     assert.ok(await rendered(next), `the next start runs: ${next.stderr}`);

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 import BetterSqlite3 from 'better-sqlite3';
-import { IDENTIFIER, startApp } from './support.mjs';
+import { IDENTIFIER, alive, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
 import { dismissMessage, text } from './panelSupport.mjs';
 
@@ -69,6 +69,16 @@ const failedBadge = () =>
 const messagesShown = (message) =>
   existsSync(app.logPath) ? readFileSync(app.logPath, 'utf8').split(`message box: ${message}`).length - 1 : 0;
 
+/** Waits for the title bar's failed state and checks it names the cause under `causeKey`; answers the cause. */
+async function expectFailedBadge(causeKey) {
+  const badge = await eventually(failedBadge, 15000);
+  assert.ok(badge, 'the title bar shows the failed state');
+  const cause = await text('zh-CN', causeKey);
+  assert.equal(badge.text, await text('zh-CN', 'save.failed'));
+  assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
+  return cause;
+}
+
 async function typeInto(win, typed, delayMs) {
   await focus(app, win);
   await clickAt(app, win.x + 100, win.y + 120);
@@ -86,11 +96,7 @@ describe('a note whose writes fail', () => {
     lock = new BetterSqlite3(app.dbPath);
     lock.exec('BEGIN EXCLUSIVE');
     await typeInto(win, 'kept', 20);
-    const badge = await eventually(failedBadge, 15000);
-    assert.ok(badge, 'the title bar shows the failed state');
-    const cause = await text('zh-CN', 'dbError.locked');
-    assert.equal(badge.text, await text('zh-CN', 'save.failed'));
-    assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
+    const cause = await expectFailedBadge('dbError.locked');
 
     // The panel says so in a box, which the user reads and closes before typing on.
     const message = await text('zh-CN', 'alert.saveFailed', { cause });
@@ -133,11 +139,7 @@ describe('a note on a full disk', () => {
     // stay open for writing), but the disk it is on can run out of room.
     const filler = fillUp(configDir);
     await typeInto(win, 'kept', 20);
-    const badge = await eventually(failedBadge, 15000);
-    assert.ok(badge, 'the title bar shows the failed state');
-    const cause = await text('zh-CN', 'dbError.full');
-    assert.equal(badge.text, await text('zh-CN', 'save.failed'));
-    assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
+    const cause = await expectFailedBadge('dbError.full');
     assert.equal(await shown(), 'first kept');
     assert.equal(noteRow(app).content, 'first ');
 
@@ -157,14 +159,7 @@ describe('steady typing', () => {
     await typeInto(win, typed, 200);
     const typedFor = Date.now() - started;
     process.kill(app.pid, 'SIGKILL');
-    assert.ok(await eventually(() => {
-      try {
-        process.kill(app.pid, 0);
-        return false;
-      } catch {
-        return true;
-      }
-    }, 5000), 'the program has ended');
+    assert.ok(await eventually(() => !alive(app.pid), 5000), 'the program has ended');
     const stored = noteRow(app).content;
     t.diagnostic(`${typed.length - stored.length} of ${typed.length} keys typed over ${typedFor} ms not written`);
     assert.ok(typed.startsWith(stored), `"${stored}" is what was typed`);

@@ -103,7 +103,8 @@ function childPids(pid) {
   return out;
 }
 
-function alive(pid) {
+/** Whether a process of this id still runs. */
+export function alive(pid) {
   try {
     process.kill(pid, 0);
     return true;
