@@ -10,6 +10,11 @@ import { bridgeSql, clickAt, focus, noteXWindow, schemaReady } from '../e2e/note
 
 const steady = (pid) => steadyMemory(pid, { settleMs: 4000 });
 
+// VARU_BENCH_ONLY=opening times the openings alone (without the floor and
+// the memory figures); VARU_BENCH_ONLY=typing times the typing alone.
+const ONLY = process.env.VARU_BENCH_ONLY ?? '';
+const measuring = (part) => ONLY === '' || ONLY === part;
+
 async function insertNote(app, id, content, colour = '#fef08a') {
   const now = Date.now();
   await bridgeSql(
@@ -109,80 +114,86 @@ try {
       await inPage(app.driver, `async (ipc, id) => ipc.invoke('close_note_window', { noteId: id })`, id);
       await sleep(300);
     }
-    return { screen: median(onScreen), page: median(page), blank, floor: await floorOpenings(others, ROUNDS) };
+    return { screen: median(onScreen), page: median(page), blank, floor: ONLY === '' ? await floorOpenings(others, ROUNDS) : NaN };
   };
 
-  const alone = await openingWith(0);
-  // twenty other note windows stay open for the second series
-  const baseMemory = await steady(pid);
-  const base = baseMemory.pss;
-  const pss = [base];
-  const uss = [baseMemory.uss];
-  for (let id = 1; id <= 20; id++) {
-    await app.switchToPanel();
-    await insertNote(app, id, `note ${id}`);
-    await inPage(app.driver, `async (ipc, id) => ipc.invoke('create_note_window', { noteId: id, x: 20 + id * 12, y: 20 + id * 10, w: 260, h: 220, bgColor: '#fef08a', isTop: false })`, id);
-    await app.switchToNote(id);
-    ({ pss: pss[id], uss: uss[id] } = await steady(pid));
-  }
-  const crowded = await openingWith(20);
+  if (measuring('opening')) {
+    const alone = await openingWith(0);
+    // twenty other note windows stay open for the second series
+    const baseMemory = await steady(pid);
+    const base = baseMemory.pss;
+    const pss = [base];
+    const uss = [baseMemory.uss];
+    for (let id = 1; id <= 20; id++) {
+      await app.switchToPanel();
+      await insertNote(app, id, `note ${id}`);
+      await inPage(app.driver, `async (ipc, id) => ipc.invoke('create_note_window', { noteId: id, x: 20 + id * 12, y: 20 + id * 10, w: 260, h: 220, bgColor: '#fef08a', isTop: false })`, id);
+      await app.switchToNote(id);
+      ({ pss: pss[id], uss: uss[id] } = ONLY === '' ? await steady(pid) : { pss: NaN, uss: NaN });
+    }
+    const crowded = await openingWith(20);
 
-  console.log('note window opening, create_note_window to its text on the screen (median of %d)', ROUNDS);
-  for (const [name, t] of [['0 other note windows ', alone], ['20 other note windows', crowded]]) {
-    console.log(`  ${name}  on the screen ${t.screen.toFixed(0)} ms (target < 250 ms)   page's own first paint ${t.page.toFixed(0)} ms   floor ${t.floor.toFixed(0)} ms   windows black on the way ${t.blank}/${ROUNDS}`);
-  }
-  console.log('  floor: WebKitGTK alone opening a related view of a static page with the same text on the same card (bench_floor_note), on the screen');
+    console.log('note window opening, create_note_window to its text on the screen (median of %d)', ROUNDS);
+    for (const [name, t] of [['0 other note windows ', alone], ['20 other note windows', crowded]]) {
+      console.log(`  ${name}  on the screen ${t.screen.toFixed(0)} ms (target < 250 ms)   page's own first paint ${t.page.toFixed(0)} ms   floor ${t.floor.toFixed(0)} ms   windows black on the way ${t.blank}/${ROUNDS}`);
+    }
+    console.log('  floor: WebKitGTK alone opening a related view of a static page with the same text on the same card (bench_floor_note), on the screen');
 
-  console.log(`memory (PSS of the process tree): panel only ${base.toFixed(1)} MiB (USS ${uss[0].toFixed(1)} MiB)`);
-  for (const n of [1, 5, 10, 20]) {
-    console.log(`  ${String(n).padStart(2)} note windows ${pss[n].toFixed(1)} MiB   per window ${((pss[n] - base) / n).toFixed(2)} MiB`);
+    if (ONLY === '') {
+      console.log(`memory (PSS of the process tree): panel only ${base.toFixed(1)} MiB (USS ${uss[0].toFixed(1)} MiB)`);
+      for (const n of [1, 5, 10, 20]) {
+        console.log(`  ${String(n).padStart(2)} note windows ${pss[n].toFixed(1)} MiB   per window ${((pss[n] - base) / n).toFixed(2)} MiB`);
+      }
+      // Collection makes single samples jump: the slope of a straight line
+      // through all of them, from the first note window to the twentieth.
+      const slope = (values) => {
+        const xs = values.map((_, n) => n).slice(1);
+        const ys = values.slice(1);
+        const mx = xs.reduce((a, b) => a + b) / xs.length;
+        const my = ys.reduce((a, b) => a + b) / ys.length;
+        return xs.reduce((sum, x, i) => sum + (x - mx) * (ys[i] - my), 0) / xs.reduce((sum, x) => sum + (x - mx) ** 2, 0);
+      };
+      console.log(`  each further note window (slope over 1 to 20 windows): PSS ${slope(pss).toFixed(2)} MiB (target < 1.5 MiB), USS ${slope(uss).toFixed(2)} MiB`);
+    }
   }
-  // Collection makes single samples jump: the slope of a straight line
-  // through all of them, from the first note window to the twentieth.
-  const slope = (values) => {
-    const xs = values.map((_, n) => n).slice(1);
-    const ys = values.slice(1);
-    const mx = xs.reduce((a, b) => a + b) / xs.length;
-    const my = ys.reduce((a, b) => a + b) / ys.length;
-    return xs.reduce((sum, x, i) => sum + (x - mx) * (ys[i] - my), 0) / xs.reduce((sum, x) => sum + (x - mx) ** 2, 0);
-  };
-  console.log(`  each further note window (slope over 1 to 20 windows): PSS ${slope(pss).toFixed(2)} MiB (target < 1.5 MiB), USS ${slope(uss).toFixed(2)} MiB`);
 
   // ------------------------------------------------------------ typing
-  const LONG = 9999;
-  const id = 5000;
-  const words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ';
-  await app.switchToPanel();
-  await insertNote(app, id, (words.repeat(Math.ceil(LONG / words.length)) + '\n').slice(0, LONG) + '\n');
-  await app.switchToPanel();
-  await inPage(app.driver, `async (ipc, id) => ipc.invoke('create_note_window', { noteId: id, x: 700, y: 100, w: 400, h: 500, bgColor: '#fef08a', isTop: false })`, id);
-  await app.switchToNote(id);
-  const win = await noteXWindow(app, 700, 100);
-  await sleep(1000);
-  // Each key: from its key event reaching the page to the frame that shows
-  // it (a frame callback, then a task queued behind that frame's painting).
-  await app.driver.executeScript(`
-    window.__latency = [];
-    const area = document.querySelector('textarea.note-body');
-    window.addEventListener('keydown', (e) => {
-      if (e.key.length !== 1) return;
-      const start = performance.now();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__latency.push(performance.now() - start);
-        channel.port2.postMessage(0);
-      });
-    }, true);
-    area.focus();
-    area.setSelectionRange(area.value.length, area.value.length);`);
-  await focus(app, win);
-  await clickAt(app, win.x + 200, win.y + 480);
-  await app.x('key', 'ctrl+End');
-  await app.x('type', '--delay', '60', 'the quick brown fox jumps over the lazy dog and types on');
-  await sleep(500);
-  const latency = await app.driver.executeScript('return window.__latency');
-  const length = await app.driver.executeScript('return document.querySelector("textarea.note-body").value.length');
-  console.log(`typing in a note of ${length} characters: ${latency.length} keys, median ${median(latency).toFixed(1)} ms, 95th percentile ${quantile(latency, 0.95).toFixed(1)} ms   target < 16 ms`);
+  if (measuring('typing')) {
+    const LONG = 9999;
+    const id = 5000;
+    const words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ';
+    await app.switchToPanel();
+    await insertNote(app, id, (words.repeat(Math.ceil(LONG / words.length)) + '\n').slice(0, LONG) + '\n');
+    await app.switchToPanel();
+    await inPage(app.driver, `async (ipc, id) => ipc.invoke('create_note_window', { noteId: id, x: 700, y: 100, w: 400, h: 500, bgColor: '#fef08a', isTop: false })`, id);
+    await app.switchToNote(id);
+    const win = await noteXWindow(app, 700, 100);
+    await sleep(1000);
+    // Each key: from its key event reaching the page to the frame that shows
+    // it (a frame callback, then a task queued behind that frame's painting).
+    await app.driver.executeScript(`
+      window.__latency = [];
+      const area = document.querySelector('textarea.note-body');
+      window.addEventListener('keydown', (e) => {
+        if (e.key.length !== 1) return;
+        const start = performance.now();
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => window.__latency.push(performance.now() - start);
+          channel.port2.postMessage(0);
+        });
+      }, true);
+      area.focus();
+      area.setSelectionRange(area.value.length, area.value.length);`);
+    await focus(app, win);
+    await clickAt(app, win.x + 200, win.y + 480);
+    await app.x('key', 'ctrl+End');
+    await app.x('type', '--delay', '60', 'the quick brown fox jumps over the lazy dog and types on');
+    await sleep(500);
+    const latency = await app.driver.executeScript('return window.__latency');
+    const length = await app.driver.executeScript('return document.querySelector("textarea.note-body").value.length');
+    console.log(`typing in a note of ${length} characters: ${latency.length} keys, median ${median(latency).toFixed(1)} ms, 95th percentile ${quantile(latency, 0.95).toFixed(1)} ms   target < 16 ms`);
+  }
 } finally {
   await app.stop();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the note window's figures: opening time beside its floor, memory per
 # further note window, and typing latency in a long note.
-# Uses VARU_EXECUTABLE (default build/varu-notes).
+# Uses VARU_EXECUTABLE (default build/varu-notes); VARU_BENCH_ONLY=opening or
+# VARU_BENCH_ONLY=typing measures that part alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec timeout 900 node bench/note.mjs
