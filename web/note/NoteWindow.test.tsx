@@ -380,6 +380,39 @@ describe('keys', () => {
   });
 });
 
+describe('word count', () => {
+  const bar = (view: Awaited<ReturnType<typeof mount>>) => view.container.querySelector('.word-count-bar')?.textContent ?? null;
+
+  it('follows the stored text and the typing while the bar is on', async () => {
+    settings().updateSettings({ showWordCount: true });
+    insert({ id: NOTE, content: 'two words', create_time: 1, update_time: 1 });
+    const view = await mount();
+    expect(bar(view)).toBe('9 字符 · 2 词');
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'now three words' } });
+    await pass();
+    expect(bar(view)).toBe('15 字符 · 3 词');
+  });
+
+  it('switched on after typing, counts what is typed; switched off, goes away', async () => {
+    insert({ id: NOTE, content: 'old', create_time: 1, update_time: 1 });
+    const view = await mount();
+    expect(bar(view)).toBeNull();
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'typed  while hidden' } });
+    await pass();
+    await act(async () => settings().updateSettings({ showWordCount: true }));
+    expect(bar(view)).toBe('19 字符 · 3 词');
+    await act(async () => settings().updateSettings({ showWordCount: false }));
+    expect(bar(view)).toBeNull();
+  });
+
+  it('counts the items of a checklist and the characters of their texts', async () => {
+    settings().updateSettings({ showWordCount: true });
+    insert({ id: NOTE, content: JSON.stringify([{ text: 'milk', done: true }, { text: 'eggs', done: false }]), mode: 'todo', create_time: 1, update_time: 1 });
+    const view = await mount();
+    expect(bar(view)).toBe('2 项 · 8 字符');
+  });
+});
+
 describe('checklist and celebration', () => {
   const frames: FrameRequestCallback[] = [];
   const cancelled: number[] = [];

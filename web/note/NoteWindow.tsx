@@ -50,13 +50,16 @@ interface NoteWindowProps {
 /** One note as a card: title bar, text or checklist, menu and pickers. */
 export function NoteWindow({ noteId: id }: NoteWindowProps) {
   const { t } = useTranslation();
-  const settings = useSettingsStore((state) => state.settings);
+  // Only the settings the card draws: a change elsewhere in the record (the
+  // open-note list changes each time a window opens or closes) redraws nothing.
+  const placeholder = useSettingsStore((state) => state.settings.placeholder);
+  const noteOpacity = useSettingsStore((state) => state.settings.noteOpacity);
+  const showWordCount = useSettingsStore((state) => state.settings.showWordCount);
   // A note the store already holds is drawn at once, without a loading frame.
   const [note, setNote] = useState<NoteRecord | null>(() => (id === null ? null : storeRecord(id) ?? null));
   const [status, setStatus] = useState<SaveStatus>('idle');
   // The last failed write's error while the status is "failed".
   const [failure, setFailure] = useState<unknown>(null);
-  const [wordCount, setWordCount] = useState<WordCount>(NO_WORDS);
   const [menu, setMenu] = useState<MenuPosition | null>(null);
   const [picker, setPicker] = useState<OpenPicker | null>(null);
   const [deleteArmed, setDeleteArmed] = useState(false);
@@ -103,9 +106,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     if (id === null) return;
     const record = storeRecord(id);
     if (!record) return;
-    const next = saver.view(record);
-    show(next);
-    setWordCount(countWords(next.content, next.mode));
+    show(saver.view(record));
   };
 
   // ---------------------------------------------------------------- operations
@@ -142,10 +143,9 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     void emit('new-note', hint).catch(() => undefined);
   };
 
-  const editContent = (value: string, mode: NoteMode) => {
+  const editContent = (value: string) => {
     const current = shown.current;
     if (current) show({ ...current, content: value });
-    setWordCount(countWords(value, mode));
     saver.edit(value);
   };
 
@@ -427,6 +427,12 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     }
   }, [note?.content, note?.bg_color, note !== null]);
 
+  // Counted only while the bar is shown: a long note is split on every key otherwise.
+  const wordCount = useMemo<WordCount>(
+    () => (showWordCount && note ? countWords(note.content, note.mode) : NO_WORDS),
+    [showWordCount, note?.content, note?.mode],
+  );
+
   // ---------------------------------------------------------------- drawing
 
   if (!note) {
@@ -455,7 +461,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
   return (
     <div
       class="note-card"
-      style={{ background: hexToRgba(note.bg_color, settings.noteOpacity) }}
+      style={{ background: hexToRgba(note.bg_color, noteOpacity) }}
       onContextMenu={(e) => {
         e.preventDefault();
         setMenu(clampMenuPosition(e.clientX, e.clientY));
@@ -475,8 +481,8 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
         <div class="note-body todo-mode" style={bodyStyle}>
           <TodoList
             items={parseTodo(note.content)}
-            onChange={(items: TodoItem[]) => editContent(stringifyTodo(items), 'todo')}
-            placeholder={settings.placeholder}
+            onChange={(items: TodoItem[]) => editContent(stringifyTodo(items))}
+            placeholder={placeholder}
             fontColor={note.font_color}
           />
         </div>
@@ -485,15 +491,15 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
           ref={textRef}
           class="note-body"
           value={note.content}
-          placeholder={settings.placeholder}
+          placeholder={placeholder}
           spellcheck={false}
           style={bodyStyle}
-          onInput={(e) => editContent(e.currentTarget.value, 'normal')}
+          onInput={(e) => editContent(e.currentTarget.value)}
         />
       )}
       <div class="resize-handle" />
       <NoteMenu note={note} menu={menu} picker={picker} deleteArmed={deleteArmed} actions={actions} />
-      {settings.showWordCount && <WordCountBar count={wordCount} todo={todo} />}
+      {showWordCount && <WordCountBar count={wordCount} todo={todo} />}
     </div>
   );
 }
