@@ -240,7 +240,9 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
     // whose page has not started makes GTK's draw wait up to half a second
     // for the web process, during which this thread serves neither pages
     // nor commands. A page that never gets there is shown after the bound.
-    keep_out_of_sight(window);
+    // A window with the window manager's frame would show that frame around
+    // nothing: it shows its own background until its page is there.
+    if (!spec.decorations) keep_out_of_sight(window);
     gtk_widget_show(window);
     if (spec.focus) gtk_window_present(GTK_WINDOW(window));
     entry->reveal_pending = true;
