@@ -141,6 +141,7 @@ class WindowRevealTest : public ::testing::Test {
     s.height = 150;
     s.x = 40;
     s.y = 40;
+    s.decorations = false;  // as note windows are
     return s;
   }
 
@@ -187,7 +188,6 @@ TEST_F(WindowRevealTest, TheScreenShowsTheDesktopAndThenThePageAndNothingBetween
     paint_desktop();
     WindowSpec s = spec(transparent ? "note-7" : "note-6", "/quick.html");
     s.transparent = transparent;
-    s.decorations = false;
     ASSERT_FALSE(windows->build_now(s));
     EXPECT_FALSE(in_sight(s.label));
     std::vector<Look> looks;
