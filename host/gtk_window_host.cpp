@@ -26,6 +26,7 @@ struct GtkWindowHost::Entry {
   // create()); `reveal_asked` once the wait for the page's paint has begun.
   bool reveal_pending = false;
   bool reveal_asked = false;
+  int reveal_looks = 0;  // times the view was looked at for its page's frame
   bool load_failed = false;
   GSourceGuard reveal_timer;
   int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
@@ -289,7 +290,10 @@ void GtkWindowHost::reveal_when_painted(Entry& entry) {
 void GtkWindowHost::reveal_once_drawn(std::weak_ptr<Entry> weak) {
   auto entry = weak.lock();
   if (!entry || !entry->reveal_pending || !entry->view) return;
-  if (view_shows_anything(entry->view)) return reveal(*entry);
+  // A page whose frame shows nothing at all (all transparent) is shown as it
+  // is after a few frames' looks.
+  constexpr int kLooks = 6;
+  if (++entry->reveal_looks >= kLooks || view_shows_anything(entry->view)) return reveal(*entry);
   // Its frame is still on the way: looked at again a frame later.
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, 16,

@@ -32,8 +32,10 @@ void set_shapes(GtkWidget* window, bool hidden) {
 
 // In a world of its own, so that nothing the page defines stands in its way.
 constexpr const char* kRevealWorld = "varu-reveal";
-constexpr const char* kTwoFrames =
-    "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;";
+// The next frame's callbacks run just before that frame is painted; a task
+// queued from them runs once it has been.
+constexpr const char* kNextFramePainted =
+    "await new Promise((done) => requestAnimationFrame(() => setTimeout(done))); return true;";
 
 }  // namespace
 
@@ -68,7 +70,7 @@ void bring_into_sight(GtkWidget* window) { set_shapes(window, false); }
 void after_page_paints(WebKitWebView* view, std::function<void()> done) {
   auto* pending = new std::function<void()>(std::move(done));
   webkit_web_view_call_async_javascript_function(
-      view, kTwoFrames, -1, nullptr, kRevealWorld, nullptr, nullptr,
+      view, kNextFramePainted, -1, nullptr, kRevealWorld, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void()>> pending(static_cast<std::function<void()>*>(data));
         if (JSCValue* value =

@@ -23,7 +23,7 @@ void bring_into_sight(GtkWidget* window);
 bool view_shows_anything(WebKitWebView* view);
 
 // Calls `done` on the event-loop thread once the page has painted what it
-// shows now (two animation frames on), or once its script cannot answer
+// shows now (its next frame), or once its script cannot answer
 // (the view went away, the page was replaced). A page that hangs never
 // answers: the caller bounds the wait.
 void after_page_paints(WebKitWebView* view, std::function<void()> done);
