@@ -247,20 +247,24 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
     gtk_widget_show(window);
     if (spec.focus) gtk_window_present(GTK_WINDOW(window));
     entry->reveal_pending = true;
-    std::weak_ptr<Entry> weak = entry;
-    entry->reveal_timer = GSourceGuard(g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(options_.reveal_bound.count()),
-        [](gpointer data) -> gboolean {
-          if (auto e = static_cast<std::weak_ptr<Entry>*>(data)->lock()) {
-            e->reveal_timer.release();
-            reveal(*e);
-          }
-          return G_SOURCE_REMOVE;
-        },
-        new std::weak_ptr<Entry>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
+    arm_reveal_bound(entry);
   } else {
     gtk_widget_show(GTK_WIDGET(entry->view));
   }
+}
+
+void GtkWindowHost::arm_reveal_bound(const std::shared_ptr<Entry>& entry) {
+  std::weak_ptr<Entry> weak = entry;
+  entry->reveal_timer = GSourceGuard(g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(entry->host->options_.reveal_bound.count()),
+      [](gpointer data) -> gboolean {
+        if (auto e = static_cast<std::weak_ptr<Entry>*>(data)->lock()) {
+          e->reveal_timer.release();
+          reveal(*e);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::weak_ptr<Entry>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
 }
 
 void GtkWindowHost::show_view(Entry& entry) {
@@ -629,7 +633,14 @@ void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
   auto* entry = static_cast<Entry*>(self);
   if (entry->reveal_pending) show_view(*entry);
   // FINISHED follows a failed load too: its error page is what there is to show.
-  if (!entry->spec.page_reveals || entry->load_failed) reveal_when_painted(*entry);
+  if (!entry->spec.page_reveals || entry->load_failed) {
+    reveal_when_painted(*entry);
+  } else if (entry->reveal_pending && !entry->reveal_asked) {
+    // A page that draws after loading gets the whole bound from here on: on
+    // a busy machine loading alone can take most of it.
+    if (auto* holder = static_cast<std::shared_ptr<Entry>*>(g_object_get_data(G_OBJECT(entry->window), kEntryKey)))
+      arm_reveal_bound(*holder);
+  }
   log(LogLevel::Debug, "varu::host::window", "window `" + entry->spec.label + "` loaded its page");
 }
 

@@ -28,7 +28,8 @@ class GtkWindowHost final : public WindowHost {
     std::string invoke_key;
     bool automation = false;  // web views are driven by a WebDriver session
     // How long a shown window waits for its page to be drawn before it
-    // comes onto the screen anyway (see create()).
+    // comes onto the screen anyway (see create()); for a page that reveals
+    // its window itself, counted again from its load.
     std::chrono::milliseconds reveal_bound{3000};
   };
   // A page's message with the label of its window and whether its address is
@@ -92,6 +93,8 @@ class GtkWindowHost final : public WindowHost {
   void create(const std::shared_ptr<Entry>& entry);
   static void reveal(Entry& entry);
   static void show_view(Entry& entry);
+  // Shows the window after the reveal bound, whatever its page has done.
+  static void arm_reveal_bound(const std::shared_ptr<Entry>& entry);
   static void reveal_when_painted(Entry& entry);
   static void reveal_once_drawn(std::weak_ptr<Entry> entry);
   void destroyed(Entry& entry);

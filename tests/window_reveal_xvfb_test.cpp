@@ -218,6 +218,14 @@ TEST_F(WindowRevealTest, AWindowWhosePageRevealsItStaysOutOfSightUntilThePageAsk
   EXPECT_TRUE(iterate_until([&] { return in_sight("note-8"); }, 5s));
 }
 
+TEST_F(WindowRevealTest, APageThatNeverAsksIsShownAfterTheBound) {
+  use_bound(300ms);
+  WindowSpec s = spec("note-9", "/quick.html");
+  s.page_reveals = true;
+  ASSERT_FALSE(windows->build_now(s));
+  EXPECT_TRUE(iterate_until([&] { return in_sight("note-9"); }, 3s));
+}
+
 TEST_F(WindowRevealTest, AFailedLoadShowsItsView) {
   WindowSpec failing = spec("note-3", "/quick.html");
   ASSERT_FALSE(windows->build_now(failing));
