@@ -1,5 +1,6 @@
 #include "window_reveal.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
@@ -27,6 +28,16 @@ void set_shapes(GtkWidget* window, bool hidden) {
     } else {
       XShapeCombineMask(display, xid, kind, 0, 0, None, ShapeSet);
     }
+  }
+  // A compositor that draws shadows draws one for the window's rectangle,
+  // shaped or not; at no opacity it draws none.
+  const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+  if (hidden) {
+    const unsigned long none = 0;
+    XChangeProperty(display, xid, opacity, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&none), 1);
+  } else {
+    XDeleteProperty(display, xid, opacity);
   }
 }
 
