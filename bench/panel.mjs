@@ -130,6 +130,7 @@ async function main() {
   const times = reopen.map((r) => r.ms ?? Infinity);
   console.log(`reopening 20 note windows, exec to all 20 showing their text on the screen (no driver), ${RUNS} runs: median ${fmt(median(times))}  [${times.map(fmt).join(', ')}] (target under 2000 ms)`);
   console.log(`  windows that looked black (mapped, nothing drawn) on the way, per run: [${reopen.map((r) => r.blank).join(', ')}]; that showed their card without its text: [${reopen.map((r) => r.cardOnly).join(', ')}]`);
+  console.log(`  windows by what their place looked like before their text, per run (desktop not counted; white or other where the panel lies beneath): ${reopen.map((r) => JSON.stringify(r.before)).join(' ')}`);
   console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }
 

@@ -1,7 +1,9 @@
 // Reopening 20 note windows at start, as a user sees it: the program started
 // without a driver on a display of its own, and the screen watched until
 // every note shows its text. Also says whether any window looked blank
-// (mapped with nothing drawn) or showed its card without its text on the way.
+// (mapped with nothing drawn) or showed its card without its text on the way,
+// and how many windows looked black, white, ... before their text.
+// VARU_COMPOSITOR=n or c runs xcompmgr -n or -c on the display.
 import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,6 +11,17 @@ import { join } from 'node:path';
 import { executable, sleep, startDisplay } from '../e2e/support.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, reopenHome } from './reopenHome.mjs';
 import { watchScreen } from './screenWatch.mjs';
+
+/** How many windows looked black, white, ... before they showed their text. */
+export function looksBeforeText(seen) {
+  const count = {};
+  for (const [i, looks] of seen.looks) {
+    const shownAt = seen.text.get(i) ?? Infinity;
+    const kinds = new Set(looks.filter(([ms, look]) => ms < shownAt && look !== 'desktop').map(([, look]) => look));
+    for (const kind of kinds) count[kind] = (count[kind] ?? 0) + 1;
+  }
+  return count;
+}
 
 export async function measureReopen(runs, { compositor = false } = {}) {
   const home = await reopenHome();
@@ -22,7 +35,7 @@ export async function measureReopen(runs, { compositor = false } = {}) {
       delete env.XDG_CONFIG_HOME;
       delete env.XDG_DATA_HOME;
       delete env.WAYLAND_DISPLAY;
-      const composite = compositor ? spawn('xcompmgr', ['-n'], { env, stdio: 'ignore' }) : null;
+      const composite = compositor ? spawn('xcompmgr', [compositor === true ? '-n' : `-${compositor}`], { env, stdio: 'ignore' }) : null;
       if (composite) await sleep(300);
       const rects = Array.from({ length: REOPEN_COUNT }, (_, i) => bodyRect(i));
       const watch = await watchScreen(screen.display, REOPEN_COLOUR, rects, 30000);
@@ -33,7 +46,14 @@ export async function measureReopen(runs, { compositor = false } = {}) {
         ms: seen.done === null ? null : seen.done - started,
         blank: seen.blank.size,
         cardOnly: [...seen.card.keys()].filter((i) => !seen.text.has(i) || seen.card.get(i) < seen.text.get(i)).length,
+        before: looksBeforeText(seen),
       });
+      // VARU_BENCH_LOOKS=1: every window's looks on the way, in ms from exec.
+      if (process.env.VARU_BENCH_LOOKS) {
+        for (const [i, looks] of [...seen.looks].sort(([a], [b]) => a - b)) {
+          console.log(`  ${i}: ${looks.map(([ms, look]) => `${look}@${ms - started}`).join(' ')}`);
+        }
+      }
       try { process.kill(-program.pid, 'SIGTERM'); } catch { /* gone */ }
       await sleep(1500);
       try { process.kill(-program.pid, 'SIGKILL'); } catch { /* gone */ }
@@ -49,5 +69,5 @@ export async function measureReopen(runs, { compositor = false } = {}) {
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const runs = Number(process.env.VARU_BENCH_RUNS ?? 3);
-  for (const r of await measureReopen(runs, { compositor: process.env.VARU_COMPOSITOR === '1' })) console.log(JSON.stringify(r));
+  for (const r of await measureReopen(runs, { compositor: { '1': true, c: 'c', n: 'n' }[process.env.VARU_COMPOSITOR] ?? false })) console.log(JSON.stringify(r));
 }

@@ -1,6 +1,7 @@
 // Runs bench_screen_watch on a display: answers once it polls, and then
 // the times at which each watched rectangle looked blank, showed its card
-// and showed its text.
+// and showed its text, and each rectangle's looks on the way (see
+// screen_watch.cpp) in order, as [ms, look] pairs.
 import { spawn } from 'node:child_process';
 import { resolve } from 'node:path';
 
@@ -12,7 +13,7 @@ export async function watchScreen(display, colour, rects, timeoutMs = 30000) {
     env: { ...process.env, DISPLAY: display },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const seen = { blank: new Map(), card: new Map(), text: new Map(), done: null };
+  const seen = { blank: new Map(), card: new Map(), text: new Map(), looks: new Map(), done: null };
   let buffer = '';
   let ready;
   const watching = new Promise((r) => { ready = r; });
@@ -25,6 +26,11 @@ export async function watchScreen(display, colour, rects, timeoutMs = 30000) {
         buffer = buffer.slice(nl + 1);
         const [state, a, b] = line.split(' ');
         if (state === 'watching') ready();
+        else if (state === 'look') {
+          const [, , , look] = line.split(' ');
+          if (!seen.looks.has(Number(a))) seen.looks.set(Number(a), []);
+          seen.looks.get(Number(a)).push([Number(b), look]);
+        }
         else if (state === 'done') seen.done = Number(a);
         else if (state === 'timeout') seen.done = null;
         else if (seen[state]) seen[state].set(Number(a), Number(b));

@@ -11,7 +11,11 @@
 //   "card":  mostly the card's colour, but no text on it yet;
 //   "text":  the card with its text;
 // as "<state> <index> <ms>", and "done <ms>" once every one showed its text
-// (or "timeout").
+// (or "timeout"). Each change of what a rectangle looks like is printed too,
+// as "look <index> <ms> <what>", <what> being one of
+//   desktop (the grey desktop: nothing there yet), black, white, card,
+//   text, other (anything else: another window, a half-drawn page),
+// so that every frame a user could see on the way is on record.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -35,6 +39,7 @@ struct Rgb {
 struct Watched {
   int x, y, w, h;
   bool blank = false, card = false, text = false;
+  const char* look = nullptr;
 };
 
 bool near(Rgb a, Rgb b, int tolerance) {
@@ -80,10 +85,9 @@ int main(int argc, char** argv) {
   while (now_ms() < deadline) {
     for (std::size_t i = 0; i < watched.size(); ++i) {
       Watched& r = watched[i];
-      if (r.text) continue;
       XImage* image = XGetImage(display, root, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
       if (!image) continue;
-      long on_card = 0, black = 0, ink = 0;
+      long on_card = 0, black = 0, ink = 0, desktop = 0, white = 0;
       for (int row = 0; row < r.h; ++row) {
         for (int col = 0; col < r.w; ++col) {
           const unsigned long p = XGetPixel(image, col, row);
@@ -92,6 +96,8 @@ int main(int argc, char** argv) {
           if (near(c, card, 6)) ++on_card;
           else if (c.r + c.g + c.b < 3 * 110) ++ink;
           if (near(c, Rgb{0, 0, 0}, 8)) ++black;
+          else if (near(c, Rgb{0x80, 0x80, 0x80}, 4)) ++desktop;
+          else if (near(c, Rgb{0xff, 0xff, 0xff}, 4)) ++white;
         }
       }
       XDestroyImage(image);
@@ -102,6 +108,16 @@ int main(int argc, char** argv) {
         seen = true;
         std::printf("%s %zu %lld\n", state, i, t);
       };
+      const char* look = "other";
+      if (black > half) look = "black";
+      else if (desktop > half) look = "desktop";
+      else if (white > half) look = "white";
+      else if (on_card > half) look = ink >= 150 ? "text" : "card";
+      if (look != r.look) {
+        r.look = look;
+        std::printf("look %zu %lld %s\n", i, t, look);
+      }
+      if (r.text) continue;
       if (black > half) report(r.blank, "blank");
       // Ink alone could be another window's text: the card's colour says it
       // is this note, and enough ink on it that its text is drawn.

@@ -1,17 +1,25 @@
 // Twenty note windows open at the end of one run come back at the next start,
-// each at its stored position and size and showing its own note on the screen.
+// each at its stored position and size and showing its own note on the screen,
+// and none shows a black, blank or half-drawn window on the way.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import { homeWithNotes, until_, waitForPanel } from './panelSupport.mjs';
+import { watchScreen } from '../bench/screenWatch.mjs';
 
 const COUNT = 20;
 const CARD = '#bfdbfe';
 
 // A grid in which no note covers another, so that each one can be seen.
 const place = (i) => ({ pos_x: 10 + (i % 5) * 252, pos_y: 10 + Math.floor(i / 5) * 195, width: 240, height: 180 });
+// The part of note i's window below its title bar, clear of its edges.
+const body = (i) => {
+  const p = place(i);
+  return { x: p.pos_x + 12, y: p.pos_y + 32, width: p.width - 24, height: p.height - 60 };
+};
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 /** The share of dark (text) pixels in a rectangle of the screen, and the colour of its top-left pixel. */
 async function screenRegion(app, x, y, w, h) {
@@ -42,7 +50,14 @@ describe('reopening twenty notes', () => {
       await app.stop({ keepHome: true });
     }
 
-    app = await startApp({ home });
+    let watch;
+    app = await startApp({
+      home,
+      beforeStart: async (display) => {
+        const rects = notes.map((_, i) => body(i)).map((r) => `${r.x},${r.y},${r.width},${r.height}`);
+        watch = await watchScreen(display, CARD, rects, 60000);
+      },
+    });
     try {
       await waitForPanel(app);
       const windows = await until_(async () => {
@@ -78,7 +93,22 @@ describe('reopening twenty notes', () => {
       }
       assert.deepEqual([...shown.keys()].sort((a, b) => a - b), notes.map((_, i) => i + 1));
       for (const [id, text] of shown) assert.equal(text, notes[id - 1].content);
+
+      // What each note's place on the screen looked like until its text was
+      // there: the desktop (nothing yet), or the panel where it lies beneath
+      // the note; never a black or white window, nor the card without text.
+      const seen = await watch.finished;
+      assert.notEqual(seen.done, null, 'the watcher saw every note with its text');
+      const panel = (await app.windows()).find((w) => w.title === 'Varu Notes');
+      for (let i = 0; i < COUNT; i++) {
+        const shownAt = seen.text.get(i);
+        const before = (seen.looks.get(i) ?? []).filter(([ms]) => ms < shownAt).map(([, look]) => look);
+        const allowed = panel && overlap(body(i), panel) ? ['desktop', 'white', 'other'] : ['desktop'];
+        assert.deepEqual(before.filter((look) => !allowed.includes(look)), [],
+          `note ${i + 1}'s place looked ${before.join(', ')} before its text`);
+      }
     } finally {
+      watch?.stop();
       await app.stop();
     }
   });

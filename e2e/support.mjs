@@ -117,9 +117,11 @@ export function alive(pid) {
  * Starts the program. `home` reuses a home folder (a restart on the same
  * storage); `args` are passed to the program after --automation.
  */
-export async function startApp({ env: extraEnv = {}, args = [], home: givenHome, windowManager = true } = {}) {
+export async function startApp({ env: extraEnv = {}, args = [], home: givenHome, windowManager = true, beforeStart } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), 'varu-e2e-'));
   const screen = await startDisplay({ windowManager });
+  // Whatever must watch the display from before the program's first window.
+  if (beforeStart) await beforeStart(screen.display);
   const port = await freePort();
   // No accessibility bridge: on a test's private bus its services would outlive the test.
   const env = {

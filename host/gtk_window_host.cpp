@@ -11,6 +11,7 @@
 #include "page_hook.h"
 #include "start_script.h"
 #include "window_edges.h"
+#include "window_reveal.h"
 
 namespace varu {
 
@@ -21,8 +22,12 @@ struct GtkWindowHost::Entry {
   WebKitWebView* view = nullptr;
   bool minimized = false;
   bool closing = false;  // its page's before-close hook is running
-  // The window is shown but its view waits for its page (see create()).
+  // The window is shown but kept out of sight until its page is drawn (see
+  // create()); `reveal_asked` once the wait for the page's paint has begun.
   bool reveal_pending = false;
+  bool reveal_asked = false;
+  int reveal_looks = 0;  // times the view was looked at for its page's frame
+  bool load_failed = false;
   GSourceGuard reveal_timer;
   int last_x = INT32_MIN, last_y = INT32_MIN, last_w = -1, last_h = -1;
   GdkEvent* last_press = nullptr;  // the press that may start a window drag
@@ -224,40 +229,87 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), entry.get());
   g_signal_connect(entry->view, "motion-notify-event", G_CALLBACK(on_motion), entry.get());
   g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+  g_signal_connect(entry->view, "load-failed", G_CALLBACK(on_load_failed), entry.get());
 
   webkit_web_view_load_uri(entry->view, local_url(spec.url).c_str());
   log(LogLevel::Debug, "varu::host::window", "window `" + spec.label + "` created with " + local_url(spec.url));
   if (spec.visible) {
-    // The window is mapped (and visible to every look-up) at once, but its
-    // view only once its page has loaded: drawing a view whose page has not
-    // started makes GTK's draw wait up to half a second for the web process,
-    // during which this thread serves neither pages nor commands. A page
-    // that never finishes is shown after the reveal bound.
+    // The window is mapped (visible to every look-up) and focused at once,
+    // but kept out of sight until its page has painted: until then the
+    // screen would show a black or white window, or a page without its
+    // content. Its view is shown once the page has loaded: drawing a view
+    // whose page has not started makes GTK's draw wait up to half a second
+    // for the web process, during which this thread serves neither pages
+    // nor commands. A page that never gets there is shown after the bound.
+    // A window with the window manager's frame would show that frame around
+    // nothing: it shows its own background until its page is there.
+    if (!spec.decorations) keep_out_of_sight(window);
     gtk_widget_show(window);
     if (spec.focus) gtk_window_present(GTK_WINDOW(window));
     entry->reveal_pending = true;
-    std::weak_ptr<Entry> weak = entry;
-    entry->reveal_timer = GSourceGuard(g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(options_.reveal_bound.count()),
-        [](gpointer data) -> gboolean {
-          if (auto e = static_cast<std::weak_ptr<Entry>*>(data)->lock()) {
-            e->reveal_timer.release();
-            reveal(*e);
-          }
-          return G_SOURCE_REMOVE;
-        },
-        new std::weak_ptr<Entry>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
+    arm_reveal_bound(entry);
   } else {
     gtk_widget_show(GTK_WIDGET(entry->view));
   }
 }
 
-void GtkWindowHost::reveal(Entry& entry) {
-  if (!entry.reveal_pending || !entry.window || !entry.view) return;
-  entry.reveal_pending = false;
-  entry.reveal_timer = {};
+void GtkWindowHost::arm_reveal_bound(const std::shared_ptr<Entry>& entry) {
+  std::weak_ptr<Entry> weak = entry;
+  entry->reveal_timer = GSourceGuard(g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(entry->host->options_.reveal_bound.count()),
+      [](gpointer data) -> gboolean {
+        if (auto e = static_cast<std::weak_ptr<Entry>*>(data)->lock()) {
+          e->reveal_timer.release();
+          reveal(*e);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::weak_ptr<Entry>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
+}
+
+void GtkWindowHost::show_view(Entry& entry) {
+  if (!entry.view || gtk_widget_get_visible(GTK_WIDGET(entry.view))) return;
   gtk_widget_show(GTK_WIDGET(entry.view));
   if (entry.spec.focus) gtk_widget_grab_focus(GTK_WIDGET(entry.view));
+}
+
+void GtkWindowHost::reveal(Entry& entry) {
+  if (!entry.reveal_pending || !entry.window) return;
+  entry.reveal_pending = false;
+  entry.reveal_timer = {};
+  show_view(entry);
+  bring_into_sight(entry.window);
+}
+
+void GtkWindowHost::reveal_when_painted(Entry& entry) {
+  if (!entry.reveal_pending || entry.reveal_asked || !entry.view) return;
+  entry.reveal_asked = true;
+  show_view(entry);
+  auto* holder = static_cast<std::shared_ptr<Entry>*>(g_object_get_data(G_OBJECT(entry.window), kEntryKey));
+  if (!holder) return;
+  std::weak_ptr<Entry> weak = *holder;
+  after_page_paints(entry.view, [weak] { reveal_once_drawn(weak); });
+}
+
+void GtkWindowHost::reveal_once_drawn(std::weak_ptr<Entry> weak) {
+  auto entry = weak.lock();
+  if (!entry || !entry->reveal_pending || !entry->view) return;
+  // A page whose frame shows nothing at all (all transparent) is shown as it
+  // is after a few frames' looks.
+  constexpr int kLooks = 6;
+  if (++entry->reveal_looks >= kLooks || view_shows_anything(entry->view)) return reveal(*entry);
+  // Its frame is still on the way: looked at again a frame later.
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 16,
+      [](gpointer data) -> gboolean {
+        reveal_once_drawn(*static_cast<std::weak_ptr<Entry>*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      new std::weak_ptr<Entry>(std::move(weak)), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); });
+}
+
+void GtkWindowHost::reveal_when_painted(const std::string& label) {
+  if (auto entry = find(label); entry && entry->window) reveal_when_painted(*entry);
 }
 
 void GtkWindowHost::follow_compositing(Entry& entry) {
@@ -316,7 +368,10 @@ bool GtkWindowHost::request(const std::string& label, std::function<void(Entry&)
 }
 
 bool GtkWindowHost::show(const std::string& label) {
-  return request(label, [](Entry& e) { gtk_widget_show(e.window); });
+  return request(label, [](Entry& e) {
+    reveal_when_painted(e);
+    gtk_widget_show(e.window);
+  });
 }
 
 bool GtkWindowHost::hide(const std::string& label) {
@@ -574,11 +629,24 @@ void GtkWindowHost::on_unmap(GtkWidget* widget, gpointer) {
 }
 
 void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  // FINISHED follows a failed load too, so an error page is shown as well.
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* entry = static_cast<Entry*>(self);
-  reveal(*entry);
+  if (entry->reveal_pending) show_view(*entry);
+  // FINISHED follows a failed load too: its error page is what there is to show.
+  if (!entry->spec.page_reveals || entry->load_failed) {
+    reveal_when_painted(*entry);
+  } else if (entry->reveal_pending && !entry->reveal_asked) {
+    // A page that draws after loading gets the whole bound from here on: on
+    // a busy machine loading alone can take most of it.
+    if (auto* holder = static_cast<std::shared_ptr<Entry>*>(g_object_get_data(G_OBJECT(entry->window), kEntryKey)))
+      arm_reveal_bound(*holder);
+  }
   log(LogLevel::Debug, "varu::host::window", "window `" + entry->spec.label + "` loaded its page");
+}
+
+gboolean GtkWindowHost::on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self) {
+  static_cast<Entry*>(self)->load_failed = true;
+  return FALSE;
 }
 
 std::optional<GdkWindowEdge> GtkWindowHost::resize_edge(const Entry& entry, GdkWindow* event_window, double x,

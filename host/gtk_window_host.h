@@ -27,9 +27,10 @@ class GtkWindowHost final : public WindowHost {
     WebKitWebContext* context = nullptr;
     std::string invoke_key;
     bool automation = false;  // web views are driven by a WebDriver session
-    // How long a shown window's web view waits for its page to finish
-    // loading before it is shown anyway (see create()).
-    std::chrono::milliseconds reveal_bound{1500};
+    // How long a shown window waits for its page to be drawn before it
+    // comes onto the screen anyway (see create()); for a page that reveals
+    // its window itself, counted again from its load.
+    std::chrono::milliseconds reveal_bound{3000};
   };
   // A page's message with the label of its window and whether its address is
   // of the local origin. Runs on the event-loop thread.
@@ -72,6 +73,9 @@ class GtkWindowHost final : public WindowHost {
   bool start_dragging(const std::string& label);
   bool toggle_maximize(const std::string& label);
   void evaluate(const std::string& label, const std::string& script);
+  // The page asks for its window to be shown: one still waiting to come onto
+  // the screen does so once the page has painted.
+  void reveal_when_painted(const std::string& label);
   // Hides every window without destroying any (the exit path).
   void hide_all();
   // Calls the before-close hook of the pages of `labels` all at once; `done`
@@ -88,6 +92,11 @@ class GtkWindowHost final : public WindowHost {
   bool request(const std::string& label, std::function<void(Entry&)> work);
   void create(const std::shared_ptr<Entry>& entry);
   static void reveal(Entry& entry);
+  static void show_view(Entry& entry);
+  // Shows the window after the reveal bound, whatever its page has done.
+  static void arm_reveal_bound(const std::shared_ptr<Entry>& entry);
+  static void reveal_when_painted(Entry& entry);
+  static void reveal_once_drawn(std::weak_ptr<Entry> entry);
   void destroyed(Entry& entry);
   void emit(const WindowEvent& event);
 
@@ -105,6 +114,7 @@ class GtkWindowHost final : public WindowHost {
   static void on_composited_changed(GdkScreen* screen, gpointer window);
   static gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
   // The edge a press or motion at x, y of `event_window` would resize the

@@ -26,6 +26,11 @@ struct WindowSpec {
   bool always_on_top = false;
   bool resizable = true;
   bool visible = true;
+  // A visible window comes onto the screen once its page has painted: by
+  // default once it has loaded; with this set, once the page asks to be
+  // shown (its show operation), as a page that draws after loading does.
+  // Either way a page that never gets there is shown after a bound.
+  bool page_reveals = false;
   bool focus = true;
   bool zoom_hotkeys = false;
   const RgbaImage* icon = nullptr;

@@ -38,7 +38,11 @@ void handle_window_operation(GtkWindowHost& windows, std::string_view operation,
   };
   const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
 
-  if (operation == "show") { gtk_widget_show(widget); return responder.resolve(nullptr); }
+  if (operation == "show") {
+    windows.reveal_when_painted(label);
+    gtk_widget_show(widget);
+    return responder.resolve(nullptr);
+  }
   if (operation == "hide") { gtk_widget_hide(widget); return responder.resolve(nullptr); }
   if (operation == "close") { gtk_window_close(window); return responder.resolve(nullptr); }
   if (operation == "set_focus") { windows.focus(label); return responder.resolve(nullptr); }

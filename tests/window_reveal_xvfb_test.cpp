@@ -2,10 +2,13 @@
 // visible is shown at once, while its web view waits for its page, so that
 // GTK never draws a view whose page has not started; the view is shown when
 // the page has loaded, or failed to, or after a bound, and takes the focus.
+// Until its page has painted, the window is out of sight: the screen at its
+// place shows the desktop, then the page, and nothing in between.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,12 @@
 #include "host/main_loop.h"
 #include "tests/support/embedded_page.h"
 
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+
 namespace varu {
 namespace {
 
@@ -22,7 +31,7 @@ using namespace std::chrono_literals;
 
 // "slow" keeps its page from finishing for a second: a script that blocks
 // the parser, after a message that says the page has started.
-constexpr const char* kQuick = R"HTML(<!doctype html><html><body>quick<script>
+constexpr const char* kQuick = R"HTML(<!doctype html><html><body style="background: #3366cc">quick<script>
 window.addEventListener('load', () => window.__VARU_IPC__.invoke('loaded', {}));
 </script></body></html>)HTML";
 constexpr const char* kSlow = R"HTML(<!doctype html><html><body><script>
@@ -33,6 +42,32 @@ while (Date.now() < until) {}
 
 using testing::brotli;
 using testing::iterate_until;
+
+// What the screen shows at the middle of a window's place.
+enum class Look { Desktop, Page, Other };
+
+void PrintTo(Look look, std::ostream* os) {
+  *os << (look == Look::Desktop ? "desktop" : look == Look::Page ? "page" : "other (black, blank, half-drawn)");
+}
+
+constexpr unsigned long kDesktop = 0x808080;
+constexpr unsigned long kPageColour = 0x3366cc;
+
+Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+void paint_desktop() {
+  XSetWindowBackground(x_display(), DefaultRootWindow(x_display()), kDesktop);
+  XClearWindow(x_display(), DefaultRootWindow(x_display()));
+  XSync(x_display(), False);
+}
+
+Look look_at(int x, int y) {
+  XImage* image = XGetImage(x_display(), DefaultRootWindow(x_display()), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return Look::Other;
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+  XDestroyImage(image);
+  return pixel == kDesktop ? Look::Desktop : pixel == kPageColour ? Look::Page : Look::Other;
+}
 
 class WindowRevealTest : public ::testing::Test {
  protected:
@@ -77,6 +112,22 @@ class WindowRevealTest : public ::testing::Test {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
   }
 
+  // Whether any of the window's X window reaches the screen (it is not
+  // shaped to nothing).
+  bool in_sight(const std::string& label) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(windows->gtk_window(label)));
+    if (!window) return false;
+    Bool bounding = False, clip = False;
+    int bx, by, cx, cy;
+    unsigned bw, bh, cw, ch;
+    XShapeQueryExtents(x_display(), GDK_WINDOW_XID(window), &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch);
+    if (!bounding) return true;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(x_display(), GDK_WINDOW_XID(window), ShapeBounding, &count, &ordering);
+    if (rects) XFree(rects);
+    return count > 0;
+  }
+
   bool view_shown(const std::string& label) { return gtk_widget_get_visible(GTK_WIDGET(windows->web_view(label))); }
   bool window_shown(const std::string& label) {
     return gtk_widget_get_visible(GTK_WIDGET(windows->gtk_window(label)));
@@ -88,6 +139,9 @@ class WindowRevealTest : public ::testing::Test {
     s.url = url;
     s.width = 200;
     s.height = 150;
+    s.x = 40;
+    s.y = 40;
+    s.decorations = false;  // as note windows are
     return s;
   }
 
@@ -119,10 +173,57 @@ TEST_F(WindowRevealTest, WindowIsShownAtOnceAndItsViewWhenThePageHasLoaded) {
 TEST_F(WindowRevealTest, APageThatDoesNotFinishIsShownAfterTheBound) {
   use_bound(300ms);
   ASSERT_FALSE(windows->build_now(spec("note-2", "/slow.html")));
+  EXPECT_FALSE(in_sight("note-2"));
   ASSERT_TRUE(iterate_until([&] { return seen("started"); }, 5s));
   // The page is still held by its script, well past the bound of 300 ms.
-  ASSERT_TRUE(iterate_until([&] { return view_shown("note-2"); }, 1200ms));
+  ASSERT_TRUE(iterate_until([&] { return view_shown("note-2") && in_sight("note-2"); }, 1200ms));
   EXPECT_TRUE(window_shown("note-2"));
+}
+
+// Every frame the screen shows at the window's place, as a person watching
+// it would see them: the desktop until the page is there, then the page.
+TEST_F(WindowRevealTest, TheScreenShowsTheDesktopAndThenThePageAndNothingBetween) {
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent window" : "opaque window");
+    paint_desktop();
+    WindowSpec s = spec(transparent ? "note-7" : "note-6", "/quick.html");
+    s.transparent = transparent;
+    ASSERT_FALSE(windows->build_now(s));
+    EXPECT_FALSE(in_sight(s.label));
+    std::vector<Look> looks;
+    ASSERT_TRUE(iterate_until(
+        [&] {
+          const Look look = look_at(140, 115);
+          if (looks.empty() || looks.back() != look) looks.push_back(look);
+          return look == Look::Page;
+        },
+        5s));
+    EXPECT_EQ(looks, (std::vector<Look>{Look::Desktop, Look::Page}));
+    EXPECT_TRUE(in_sight(s.label));
+    gtk_widget_destroy(GTK_WIDGET(windows->gtk_window(s.label)));
+    testing::iterate_for(100ms);
+  }
+}
+
+// A page that draws after it has loaded shows its window itself.
+TEST_F(WindowRevealTest, AWindowWhosePageRevealsItStaysOutOfSightUntilThePageAsks) {
+  WindowSpec s = spec("note-8", "/quick.html");
+  s.page_reveals = true;
+  ASSERT_FALSE(windows->build_now(s));
+  ASSERT_TRUE(iterate_until([&] { return seen("loaded"); }, 5s));
+  testing::iterate_for(300ms);
+  EXPECT_TRUE(window_shown("note-8"));  // for every look-up
+  EXPECT_FALSE(in_sight("note-8"));
+  windows->reveal_when_painted("note-8");
+  EXPECT_TRUE(iterate_until([&] { return in_sight("note-8"); }, 5s));
+}
+
+TEST_F(WindowRevealTest, APageThatNeverAsksIsShownAfterTheBound) {
+  use_bound(300ms);
+  WindowSpec s = spec("note-9", "/quick.html");
+  s.page_reveals = true;
+  ASSERT_FALSE(windows->build_now(s));
+  EXPECT_TRUE(iterate_until([&] { return in_sight("note-9"); }, 3s));
 }
 
 TEST_F(WindowRevealTest, AFailedLoadShowsItsView) {

@@ -30,6 +30,7 @@ WindowSpec note_window_spec(std::int64_t note_id, double x, double y, double w, 
   spec.always_on_top = is_top;
   spec.skip_taskbar = true;
   spec.visible = true;
+  spec.page_reveals = true;  // the note page shows its window once the note is drawn
   spec.focus = true;
   return spec;
 }

@@ -1,4 +1,5 @@
 import { render } from 'preact';
+import { currentWindow } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { NoteWindow } from './NoteWindow';
 import { readNoteIdFromUrl } from './noteRules';
@@ -11,4 +12,6 @@ void useNoteStore
   .catch(() => undefined)
   .then(() => {
     render(<NoteWindow noteId={readNoteIdFromUrl(window.location.search)} />, document.getElementById('root')!);
+    // The window comes onto the screen once this first drawing is painted.
+    void currentWindow().show().catch(() => undefined);
   });
