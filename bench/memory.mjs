@@ -94,9 +94,12 @@ const rows = keys.map((key) => {
   return { key, pss: pick('pss'), uss: pick('uss'), dirty: pick('dirty'), base: pick('base'), last: pick('last') };
 });
 const whole = (field) => median(runs.map((run) => Object.entries(run).filter(([k]) => k.endsWith(' total')).reduce((s, [, v]) => s + v[field], 0)));
+const FILE_BACKED = / (libraries|fonts|other files|gpu|kernel)$/;
+const unfiled = median(runs.map((run) => Object.entries(run).filter(([k]) => !k.endsWith(' total') && !FILE_BACKED.test(k)).reduce((s, [, v]) => s + v.pss, 0)));
 const mib = (kib) => (kib / 1024).toFixed(2);
 console.log(`each further note window, slope over 1 to ${WINDOWS} windows, median of ${RUNS} runs${Object.keys(extraEnv).length ? ` with ${JSON.stringify(extraEnv)}` : ''}${process.env.VARU_COMPOSITOR ? `, xcompmgr ${process.env.VARU_COMPOSITOR}` : ''}`);
 console.log(`  whole tree: PSS ${mib(whole('pss'))} MiB (target < 1.5 MiB), USS ${mib(whole('uss'))} MiB, private dirty ${mib(whole('dirty'))} MiB`);
+console.log(`  PSS without file-backed pages ${mib(unfiled)} MiB (one more window maps no further files; their PSS moves with what else runs on the machine)`);
 console.log('  %s %s %s %s %s %s', 'row'.padEnd(30), 'PSS KiB'.padStart(8), 'USS KiB'.padStart(8), 'dirty KiB'.padStart(9), 'PSS at 0'.padStart(9), 'at 20 MiB'.padStart(9));
 rows.sort((a, b) => b.dirty - a.dirty || b.pss - a.pss);
 for (const r of rows) {
