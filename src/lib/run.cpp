@@ -41,7 +41,6 @@
 #include "host/single_instance.h"
 #include "host/sql_bridge.h"
 #include "host/task_runtime.h"
-#include "host/web_process_memory.h"
 #include "host/tray_icon.h"
 #include "host/web_process_watch.h"
 #include "host/window_plugin.h"
@@ -512,8 +511,6 @@ void on_ready(Host& host) {
 
 void run(int argc, char** argv) {
   const int signals_fd = take_end_signals();
-  // Before any thread could read the environment or start a web process.
-  limit_web_process_memory();
   mark_main_thread();
   // A log reader that went away must not end the process.
   signal(SIGPIPE, SIG_IGN);
