@@ -120,16 +120,13 @@ try {
   if (measuring('opening')) {
     const alone = await openingWith(0);
     // twenty other note windows stay open for the second series
-    const baseMemory = await steady(pid);
-    const base = baseMemory.pss;
-    const pss = [base];
-    const uss = [baseMemory.uss];
+    const memory = [await steady(pid)];
     for (let id = 1; id <= 20; id++) {
       await app.switchToPanel();
       await insertNote(app, id, `note ${id}`);
       await inPage(app.driver, `async (ipc, id) => ipc.invoke('create_note_window', { noteId: id, x: 20 + id * 12, y: 20 + id * 10, w: 260, h: 220, bgColor: '#fef08a', isTop: false })`, id);
       await app.switchToNote(id);
-      ({ pss: pss[id], uss: uss[id] } = ONLY === '' ? await steady(pid) : { pss: NaN, uss: NaN });
+      if (ONLY === '') memory.push(await steady(pid));
     }
     const crowded = await openingWith(20);
 
@@ -140,20 +137,23 @@ try {
     console.log('  floor: WebKitGTK alone opening a related view of a static page with the same text on the same card (bench_floor_note), on the screen');
 
     if (ONLY === '') {
-      console.log(`memory (PSS of the process tree): panel only ${base.toFixed(1)} MiB (USS ${uss[0].toFixed(1)} MiB)`);
+      const pss = memory.map((m) => m.pss);
+      const base = pss[0];
+      console.log(`memory (PSS of the process tree): panel only ${base.toFixed(1)} MiB (USS ${memory[0].uss.toFixed(1)} MiB)`);
       for (const n of [1, 5, 10, 20]) {
         console.log(`  ${String(n).padStart(2)} note windows ${pss[n].toFixed(1)} MiB   per window ${((pss[n] - base) / n).toFixed(2)} MiB`);
       }
       // Collection makes single samples jump: the slope of a straight line
       // through all of them, from the first note window to the twentieth.
-      const slope = (values) => {
-        const xs = values.map((_, n) => n).slice(1);
-        const ys = values.slice(1);
+      const slope = (field) => {
+        const ys = memory.map((m) => m[field]).slice(1);
+        const xs = ys.map((_, i) => i + 1);
         const mx = xs.reduce((a, b) => a + b) / xs.length;
         const my = ys.reduce((a, b) => a + b) / ys.length;
         return xs.reduce((sum, x, i) => sum + (x - mx) * (ys[i] - my), 0) / xs.reduce((sum, x) => sum + (x - mx) ** 2, 0);
       };
-      console.log(`  each further note window (slope over 1 to 20 windows): PSS ${slope(pss).toFixed(2)} MiB (target < 1.5 MiB), USS ${slope(uss).toFixed(2)} MiB`);
+      console.log(`  each further note window (slope over 1 to 20 windows): PSS ${slope('pss').toFixed(2)} MiB (target < 1.5 MiB), USS ${slope('uss').toFixed(2)} MiB`);
+      console.log(`    PSS without file-backed pages ${slope('pssAnon').toFixed(2)} MiB, private dirty ${slope('dirty').toFixed(2)} MiB (steady: the PSS of shared files moves with what else runs on the machine; bench/memory.sh splits them by process, medians of several runs)`);
     }
   }
 

@@ -53,15 +53,28 @@ export async function steadyPss(pid, { settleMs = 3000, samples = 7 } = {}) {
   return (await steadyMemory(pid, { settleMs, samples })).pss;
 }
 
-/** Like steadyPss, with the tree's USS beside it: {pss, uss} in MiB. */
+/**
+ * The tree's PSS without its file-backed pages: anonymous memory and shared
+ * memory, in MiB. One more window maps no further files, but the PSS of the
+ * files it shares moves whenever other programs on the machine map them or
+ * end, so this part is the steady one.
+ */
+export const pssAnonMiB = (pid) => rollupMiB(pid, ['Pss_Anon', 'Pss_Shmem']);
+
+/** Pages the tree wrote that no other process maps, in MiB. */
+export const dirtyMiB = (pid) => rollupMiB(pid, ['Private_Dirty']);
+
+/**
+ * Like steadyPss, with the tree's USS, its PSS without file-backed pages and
+ * its private dirty pages beside it: {pss, uss, pssAnon, dirty} in MiB.
+ */
 export async function steadyMemory(pid, { settleMs = 3000, samples = 7 } = {}) {
   await sleep(settleMs);
-  const pss = [];
-  const uss = [];
+  const figures = { pss: pssMiB, uss: ussMiB, pssAnon: pssAnonMiB, dirty: dirtyMiB };
+  const taken = Object.fromEntries(Object.keys(figures).map((k) => [k, []]));
   for (let i = 0; i < samples; i++) {
-    pss.push(pssMiB(pid));
-    uss.push(ussMiB(pid));
+    for (const [k, read] of Object.entries(figures)) taken[k].push(read(pid));
     await sleep(300);
   }
-  return { pss: median(pss), uss: median(uss) };
+  return Object.fromEntries(Object.entries(taken).map(([k, v]) => [k, median(v)]));
 }

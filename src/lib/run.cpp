@@ -325,10 +325,10 @@ void build_host(Host& host, int& argc, char**& argv) {
                                       (host.paths.webview_dir / "cache").c_str(), nullptr));
   host.web_context = GRef<WebKitWebContext>::adopt(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
-  // Every note window loads the same script and style sheets. With the
+  // Every note window loads the same scripts and style sheets. With the
   // document-viewer model nothing stays in the web process's memory cache, so
-  // each page fetched them again (the shared chunk twice, for its preload and
-  // its import) and parsed them again; the browser model keeps one copy.
+  // each page fetched and parsed them again and kept copies of its own; the
+  // browser model keeps one decoded copy that every window shares.
   webkit_web_context_set_cache_model(host.web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_local_origin(host.web_context.get(), &host.manifest.assets);
   if (host.automation) allow_automation(host);
