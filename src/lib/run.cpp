@@ -24,6 +24,7 @@
 
 #include "host/app_paths.h"
 #include "host/app_theme.h"
+#include "host/caret_blink.h"
 #include "host/command_router.h"
 #include "host/crash_loop_guard.h"
 #include "host/dialog_plugin.h"
@@ -131,6 +132,7 @@ struct Host {
   AppContext app;
   std::optional<InstanceLock> instance;  // this is the one running copy of its configuration folder
   std::unique_ptr<WebProcessWatch> web_process_watch;
+  std::unique_ptr<CaretBlink> caret_blink;
   CrashLoopGuard web_process_endings{kWebProcessEndingsLimit, kWebProcessEndingsWindow};
   bool display_failed = false;  // GTK could not open a display
   bool pages_given_up = false;  // the web process ended too often to load the pages again
@@ -487,6 +489,7 @@ void reload_pages(Host& host, const std::string& reason, const std::vector<WebKi
 
 // When the loop is ready: the manifest's windows, then the setup step.
 void on_ready(Host& host) {
+  host.caret_blink = std::make_unique<CaretBlink>();
   for (const auto& settings : host.manifest.windows) {
     if (!settings.create) continue;
     if (auto failure = host.windows->build_now(window_spec(settings, host.manifest.window_icon))) {
