@@ -67,6 +67,13 @@ constexpr auto kHandOverPatience = 10s;
 constexpr std::size_t kWebProcessEndingsLimit = 3;
 constexpr auto kWebProcessEndingsWindow = 60s;
 
+// How often the web process measures its own memory against its limits
+// (WebKit's default is every 30 s). Each measurement reads the process's
+// whole memory map, some 25 ms of CPU with twenty pages open: the largest
+// cost of a program at rest. The pages grow slowly, so once in two minutes
+// is soon enough.
+constexpr double kMemoryCheckSeconds = 120;
+
 [[noreturn]] void end_process(int status) {
   std::fflush(nullptr);
   std::_Exit(status);
@@ -325,8 +332,11 @@ void build_host(Host& host, int& argc, char**& argv) {
   auto data = GRef<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", host.paths.webview_dir.c_str(), "base-cache-directory",
                                       (host.paths.webview_dir / "cache").c_str(), nullptr));
-  host.web_context = GRef<WebKitWebContext>::adopt(
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryCheckSeconds);
+  host.web_context = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", memory, nullptr)));
+  webkit_memory_pressure_settings_free(memory);
   webkit_web_context_set_cache_model(host.web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_local_origin(host.web_context.get(), &host.manifest.assets);
   if (host.automation) allow_automation(host);
