@@ -12,11 +12,11 @@ import { startApp } from './support.mjs';
 import { panelXWindow } from './panelSupport.mjs';
 import { clickAt, focus, openNote, sleep } from './noteSupport.mjs';
 
-// Blinks every 300 ms; stops after 2 s without input.
-const BLINKING = ['gtk-cursor-blink=true', 'gtk-cursor-blink-time=600', 'gtk-cursor-blink-timeout=2'];
+// Blinks every 400 ms; stops after 3 s without input.
+const BLINKING = ['gtk-cursor-blink=true', 'gtk-cursor-blink-time=800', 'gtk-cursor-blink-timeout=3'];
 // Time for the timeout to pass (GLib's second timers may fire up to a second late).
-const PAST_TIMEOUT_MS = 3500;
-const WATCH_MS = 1500;
+const PAST_TIMEOUT_MS = 4500;
+const WATCH_MS = 1600;
 
 let app;
 afterEach(async () => {
@@ -36,15 +36,24 @@ async function look(app, r) {
   return (await app.xrun('import', ['-window', 'root', '-crop', `${r.w}x${r.h}+${r.x}+${r.y}`, '-format', '%#', 'info:-'])).trim();
 }
 
-/** The different pictures a rectangle showed while it was watched. */
-async function pictures(app, r, ms = WATCH_MS) {
+/**
+ * The different pictures a rectangle showed while it was watched; with
+ * `untilChange`, it stops at the second one. The pauses between looks vary,
+ * so that they cannot keep step with a blink.
+ */
+async function pictures(app, r, { ms = WATCH_MS, untilChange = false } = {}) {
   const seen = new Set();
   const end = Date.now() + ms;
-  while (Date.now() < end) {
+  while (Date.now() < end && !(untilChange && seen.size > 1)) {
     seen.add(await look(app, r));
-    await sleep(60);
+    await sleep(20 + Math.random() * 150);
   }
   return seen;
+}
+
+/** Whether the rectangle changes within the time a blink takes, twice over. */
+async function blinks(app, r) {
+  return (await pictures(app, r, { ms: 2500, untilChange: true })).size > 1;
 }
 
 /** Wake-ups of the web process's main thread (every page runs there) over ms. */
@@ -92,7 +101,7 @@ describe('the caret', () => {
     await focus(app, win);
     await clickAt(app, win.x + 60, win.y + 50);
     await typeAndLeave(app);
-    assert.ok((await pictures(app, text)).size >= 2, 'the caret blinks while the user is active');
+    assert.ok(await blinks(app, text), 'the caret blinks while the user is active');
 
     await sleep(PAST_TIMEOUT_MS);
     const still = await pictures(app, text);
@@ -102,13 +111,21 @@ describe('the caret', () => {
 
     // A click where the caret already is does not move it, yet it blinks again.
     await clickAt(app, win.x + 60, win.y + 50);
-    assert.ok((await pictures(app, text)).size >= 2, 'the caret blinks again after a click');
+    assert.ok(await blinks(app, text), 'the caret blinks again after a click');
 
     await sleep(PAST_TIMEOUT_MS);
     assert.equal((await pictures(app, text)).size, 1, 'the caret stopped again');
     // A key that types nothing and moves nothing.
     await app.x('key', 'shift');
-    assert.ok((await pictures(app, text)).size >= 2, 'the caret blinks again after a key');
+    assert.ok(await blinks(app, text), 'the caret blinks again after a key');
+
+    // The first key after the caret stood types where the caret stands.
+    await sleep(PAST_TIMEOUT_MS);
+    await app.x('type', 'Z');
+    await sleep(300);
+    const typed = await app.driver.executeScript('return document.querySelector("textarea.note-body").value');
+    // The second click put the caret back between "c" and "ok".
+    assert.ok(typed.includes('cZok'), `the key typed its letter at the caret: ${typed}`);
   });
 
   test('never blinks with gtk-cursor-blink off, shown and without redrawing the page', async () => {

@@ -18,33 +18,49 @@ constexpr int kNeverBlinkTimeMs = INT_MAX;
 
 // Takes the caret away and, two frames later, puts it back where it was:
 // WebKit then starts its blink afresh, with the caret shown and the blink
-// time now in force. (Taken and put back within one frame, WebKit sees no
-// change.) Scroll positions are kept, since putting a caret back may scroll.
+// time now in force (taken and put back within one frame, WebKit would see
+// no change). A key or press that comes in between puts it back at once, so
+// that it finds its caret. Scroll positions are kept, since putting a caret
+// back may scroll. Text an input method is still composing is left alone:
+// taking the caret from it would end the composition.
 constexpr const char* kRestartCaret = R"js((() => {
+  const ipc = window.__VARU_IPC__;
+  if (ipc && ipc.isComposing && ipc.isComposing()) return;
   const s = document.getSelection();
   if (!s || s.rangeCount === 0 || !s.isCollapsed) return;
   const el = document.activeElement;
   const x = window.scrollX, y = window.scrollY;
-  let restore;
+  let putBack;
   if (el && typeof el.setSelectionRange === 'function' && el.selectionStart !== null) {
     const a = el.selectionStart, b = el.selectionEnd, d = el.selectionDirection;
     const t = el.scrollTop, l = el.scrollLeft;
-    restore = () => {
-      if (document.activeElement !== el || s.rangeCount !== 0) return;
+    putBack = () => {
+      if (document.activeElement !== el) return;
       el.setSelectionRange(a, b, d);
       el.scrollTop = t;
       el.scrollLeft = l;
     };
   } else {
     const r = s.getRangeAt(0);
-    restore = () => { if (s.rangeCount === 0) s.addRange(r); };
+    putBack = () => s.addRange(r);
   }
-  s.removeAllRanges();
-  requestAnimationFrame(() => requestAnimationFrame(() => {
-    restore();
+  const events = ['keydown', 'mousedown', 'compositionstart', 'beforeinput', 'paste', 'drop'];
+  let done = false;
+  const restore = () => {
+    if (done) return;
+    done = true;
+    for (const e of events) window.removeEventListener(e, restore, true);
+    if (s.rangeCount === 0) putBack();
     if (window.scrollX !== x || window.scrollY !== y) window.scrollTo(x, y);
-  }));
+  };
+  for (const e of events) window.addEventListener(e, restore, true);
+  s.removeAllRanges();
+  requestAnimationFrame(() => requestAnimationFrame(restore));
 })())js";
+
+// After a key or click the caret is restarted this much later, once the
+// input itself has reached the page.
+constexpr guint kRestartAfterInputMs = 100;
 
 // The web view that has the keyboard focus in the active window, if any.
 WebKitWebView* focused_web_view() {
@@ -64,6 +80,17 @@ void restart_focused_caret() {
   if (WebKitWebView* view = focused_web_view()) {
     webkit_web_view_evaluate_javascript(view, kRestartCaret, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
+}
+
+// GTK no longer reports the desktop's changes of a setting the program set
+// itself, so they are read from the display's own settings.
+bool desktop_turned_blink_on() {
+  GdkScreen* screen = gdk_screen_get_default();
+  GValue value = G_VALUE_INIT;
+  g_value_init(&value, G_TYPE_BOOLEAN);
+  const bool on = screen && gdk_screen_get_setting(screen, kBlink, &value) && g_value_get_boolean(&value);
+  g_value_unset(&value);
+  return on;
 }
 
 }  // namespace
@@ -93,6 +120,7 @@ CaretBlink::~CaretBlink() {
     if (hook.id) g_signal_remove_emission_hook(hook.signal, hook.id);
   }
   if (timer_) g_source_remove(timer_);
+  if (restart_timer_) g_source_remove(restart_timer_);
   if (!settings_) return;
   for (gulong id : notify_ids_) {
     if (id) g_signal_handler_disconnect(settings_, id);
@@ -150,23 +178,30 @@ void CaretBlink::follow_desktop() {
 
 void CaretBlink::user_active() {
   last_input_us_ = g_get_monotonic_time();
-  if (!solid_ || !desktop_blinks_) {
-    if (desktop_blinks_) arm_timer(static_cast<guint>(desktop_timeout_s_));
+  if (!solid_) {
+    arm_timer(static_cast<guint>(desktop_timeout_s_));
     return;
   }
+  if (!desktop_blinks_ && !desktop_turned_blink_on()) return;
   follow_desktop();
   if (!desktop_blinks_) {
     hold_solid();
     return;
   }
   // The caret may not move with this input; start its blink again.
-  restart_focused_caret();
+  if (!restart_timer_) restart_timer_ = g_timeout_add(kRestartAfterInputMs, on_restart, this);
   arm_timer(static_cast<guint>(desktop_timeout_s_));
 }
 
 gboolean CaretBlink::on_input(GSignalInvocationHint*, guint, const GValue*, gpointer data) {
   static_cast<CaretBlink*>(data)->user_active();
   return TRUE;  // stay hooked
+}
+
+gboolean CaretBlink::on_restart(gpointer data) {
+  static_cast<CaretBlink*>(data)->restart_timer_ = 0;
+  restart_focused_caret();
+  return G_SOURCE_REMOVE;
 }
 
 gboolean CaretBlink::on_timeout(gpointer data) {

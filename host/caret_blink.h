@@ -27,6 +27,7 @@ class CaretBlink {
  private:
   static gboolean on_input(GSignalInvocationHint*, guint, const GValue*, gpointer self);
   static gboolean on_timeout(gpointer self);
+  static gboolean on_restart(gpointer self);
   static void on_desktop_changed(GObject*, GParamSpec*, gpointer self);
 
   void read_desktop();
@@ -42,7 +43,8 @@ class CaretBlink {
   bool solid_ = false;     // WebKit is being given the never-ending blink time
   bool applying_ = false;  // our own change of the settings is under way
   gint64 last_input_us_ = 0;
-  guint timer_ = 0;
+  guint timer_ = 0;          // the blink timeout
+  guint restart_timer_ = 0;  // restarts the caret just after an input
   gulong notify_ids_[3] = {};
   struct Hook {
     guint signal;

@@ -524,6 +524,12 @@ void run(int argc, char** argv) {
   mark_main_thread();
   // A log reader that went away must not end the process.
   signal(SIGPIPE, SIG_IGN);
+  // WebKit's watch on the system's free memory reads /proc/meminfo a byte at
+  // a time every 5 s, 5 to 10 ms of CPU each time: with nothing else left,
+  // more than the program at rest may use. The web process still keeps its
+  // own memory within its limits (kMemoryCheckSeconds). Set before any
+  // thread starts; a value the user set stays.
+  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   // Lives for the rest of the process: run never returns.
   Host host;
   for (int i = 1; i < argc; ++i) {
