@@ -13,8 +13,9 @@ constexpr const char* kBlink = "gtk-cursor-blink";
 constexpr const char* kBlinkTime = "gtk-cursor-blink-time";
 constexpr const char* kBlinkTimeout = "gtk-cursor-blink-timeout";
 
-// Half of it is the time between two blinks: about twelve days.
-constexpr int kNeverBlinkTimeMs = INT_MAX;
+// Half of it is the time between two blinks: about six days. (GTK's own
+// text fields multiply it by two, which must stay within an int.)
+constexpr int kNeverBlinkTimeMs = INT_MAX / 2;
 
 // Takes the caret away and, two frames later, puts it back where it was:
 // WebKit then starts its blink afresh, with the caret shown and the blink
