@@ -54,7 +54,7 @@ async function cpuOver(pid, ms) {
     threads.push([name, (ns - ns0) / 1e6, runs - runs0]);
   }
   threads.sort((a, b) => b[1] - a[1]);
-  return { percent: (total / 1e6 / ms) * 100, ms: total / 1e6, threads: threads.slice(0, 6) };
+  return { percent: (total / 1e6 / ms) * 100, ms: total / 1e6, watched: after.size, threads: threads.slice(0, 6) };
 }
 
 function displayEnv(display, home) {
@@ -138,7 +138,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   const byCase = new Map();
   for (let run = 0; run < runs; run++) {
     for (const [name, rest] of await measureRest()) {
-      console.log(`at rest, ${REOPEN_COUNT} notes, ${name}: ${rest.percent.toFixed(3)} % of a core (${rest.ms.toFixed(1)} ms over ${WINDOW_MS / 1000} s)`);
+      console.log(`at rest, ${REOPEN_COUNT} notes, ${name}: ${rest.percent.toFixed(3)} % of a core (${rest.ms.toFixed(1)} ms over ${WINDOW_MS / 1000} s, ${rest.watched} threads watched)`);
       for (const [thread, ms, wakes] of rest.threads) console.log(`  ${thread}: ${ms.toFixed(1)} ms, ${wakes} wake-ups`);
       byCase.set(name, [...(byCase.get(name) ?? []), rest.percent]);
     }
