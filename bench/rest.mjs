@@ -1,25 +1,27 @@
-// The program at rest: 20 reopened note windows, one of them focused with its
-// caret in the text, and nothing else happening (VARU_REST_SETTLE_MS after the
-// click, default 12 s). Prints the CPU the whole
-// process tree uses over 30 s, as a percentage of one core, with the threads
-// that used most of it; and xpad's figure beside it when xpad is installed.
+// The program at rest: 20 reopened note windows and nothing happening, in
+// three cases one after the other: one note focused with its caret in the
+// text, the panel focused, and no window focused. Each case is measured
+// VARU_REST_SETTLE_MS after its last input (default 15 s, past GTK's default
+// caret-blink timeout of 10 s, after which a caret stands solid). Prints the
+// CPU the whole process tree uses over VARU_REST_MS (default 30 s), as a
+// percentage of one core, with the threads that used most of it; and xpad's
+// figure beside it when xpad is installed.
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { executable, sleep, startDisplay } from '../e2e/support.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
-import { tree } from './processStats.mjs';
+import { median, tree } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
 
-const TICK = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 const WINDOW_MS = Number(process.env.VARU_REST_MS ?? 30000);
 // At rest means past the desktop's caret-blink timeout (GTK's default 10 s)
 // since the last input, after which GTK's own text widgets stop blinking.
-const SETTLE_MS = Number(process.env.VARU_REST_SETTLE_MS ?? 12000);
+const SETTLE_MS = Number(process.env.VARU_REST_SETTLE_MS ?? 15000);
 
-/** CPU ticks of every thread in the tree: Map "comm/pid/tid name" → ticks. */
-function threadTicks(pid) {
+/** CPU time of every thread in the tree, in ns: Map "comm/tid name" → [ns, wake-ups]. */
+function threadTimes(pid) {
   const out = new Map();
   for (const p of tree(pid)) {
     let comm = '?';
@@ -28,31 +30,31 @@ function threadTicks(pid) {
     try { tids = readdirSync(`/proc/${p}/task`); } catch { continue; }
     for (const tid of tids) {
       try {
-        const stat = readFileSync(`/proc/${p}/task/${tid}/stat`, 'utf8');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        out.set(`${comm}/${tid} ${name}`, Number(fields[11]) + Number(fields[12]));
+        // schedstat: time on a CPU (ns), time waiting for one, times run.
+        const [ns, , runs] = readFileSync(`/proc/${p}/task/${tid}/schedstat`, 'utf8').trim().split(' ').map(Number);
+        const name = readFileSync(`/proc/${p}/task/${tid}/comm`, 'utf8').trim();
+        out.set(`${comm}/${tid} ${name}`, [ns, runs]);
       } catch { /* gone */ }
     }
   }
   return out;
 }
 
-/** CPU of the tree over the window: {percent, threads: [[name, ms]]}. */
+/** CPU of the tree over the window: {percent, ms, threads: [[name, ms, wake-ups]]}. */
 async function cpuOver(pid, ms) {
-  const before = threadTicks(pid);
+  const before = threadTimes(pid);
   await sleep(ms);
-  const after = threadTicks(pid);
+  const after = threadTimes(pid);
   let total = 0;
   const threads = [];
-  for (const [name, ticks] of after) {
-    const used = ticks - (before.get(name) ?? 0);
-    if (used <= 0) continue;
-    total += used;
-    threads.push([name, Math.round((used * 1000) / TICK)]);
+  for (const [name, [ns, runs]] of after) {
+    const [ns0, runs0] = before.get(name) ?? [0, 0];
+    if (ns - ns0 <= 0) continue;
+    total += ns - ns0;
+    threads.push([name, (ns - ns0) / 1e6, runs - runs0]);
   }
   threads.sort((a, b) => b[1] - a[1]);
-  return { percent: ((total / TICK) * 1000 * 100) / ms, threads: threads.slice(0, 6) };
+  return { percent: (total / 1e6 / ms) * 100, ms: total / 1e6, watched: after.size, threads: threads.slice(0, 6) };
 }
 
 function displayEnv(display, home) {
@@ -63,6 +65,12 @@ function displayEnv(display, home) {
   return env;
 }
 
+/** The X window of the panel (the one titled "Varu Notes"). */
+function panelWindow(env) {
+  return execFileSync('xdotool', ['search', '--name', '^Varu Notes$'], { env }).toString().trim().split('\n')[0];
+}
+
+/** CPU at rest in each case: [[case, {percent, ms, threads}]]. */
 export async function measureRest() {
   const home = await reopenHome();
   const copy = mkdtempSync(join(tmpdir(), 'varu-rest-'));
@@ -70,16 +78,29 @@ export async function measureRest() {
   const screen = await startDisplay();
   const env = displayEnv(screen.display, copy);
   const program = spawn(executable, [], { env, stdio: 'ignore', detached: true });
+  const x = (...args) => execFileSync('xdotool', args.map(String), { env });
   try {
     const rects = Array.from({ length: REOPEN_COUNT }, (_, i) => bodyRect(i));
     const seen = await (await watchScreen(screen.display, REOPEN_COLOUR, rects, 30000)).finished;
     if (seen.done === null) throw new Error('the notes were not all drawn');
-    // A click into the first note's text gives it the focus and the caret.
-    const p = gridPlace(0);
-    execFileSync('xdotool', ['mousemove', String(p.pos_x + 60), String(p.pos_y + 60), 'click', '1'], { env });
-    execFileSync('xdotool', ['mousemove', '1270', '790'], { env });
-    await sleep(SETTLE_MS);
-    return await cpuOver(program.pid, WINDOW_MS);
+    const cases = [
+      // A click into the first note's text gives it the focus and the caret.
+      ['one note focused', () => {
+        const p = gridPlace(0);
+        x('mousemove', p.pos_x + 60, p.pos_y + 60, 'click', 1);
+      }],
+      ['the panel focused', () => x('windowactivate', '--sync', panelWindow(env))],
+      // A click on the bare desktop leaves no window focused.
+      ['no window focused', () => x('mousemove', 1270, 790, 'click', 1)],
+    ];
+    const results = [];
+    for (const [name, act] of cases) {
+      act();
+      x('mousemove', 1270, 790);
+      await sleep(SETTLE_MS);
+      results.push([name, await cpuOver(program.pid, WINDOW_MS)]);
+    }
+    return results;
   } finally {
     try { process.kill(-program.pid, 'SIGTERM'); } catch { /* gone */ }
     await sleep(1500);
@@ -114,10 +135,16 @@ async function measureXpad() {
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const runs = Number(process.env.VARU_BENCH_RUNS ?? 1);
+  const byCase = new Map();
   for (let run = 0; run < runs; run++) {
-    const rest = await measureRest();
-    console.log(`at rest, ${REOPEN_COUNT} notes, one focused: ${rest.percent.toFixed(3)} % of a core over ${WINDOW_MS / 1000} s`);
-    for (const [name, ms] of rest.threads) console.log(`  ${name}: ${ms} ms`);
+    for (const [name, rest] of await measureRest()) {
+      console.log(`at rest, ${REOPEN_COUNT} notes, ${name}: ${rest.percent.toFixed(3)} % of a core (${rest.ms.toFixed(1)} ms over ${WINDOW_MS / 1000} s, ${rest.watched} threads watched)`);
+      for (const [thread, ms, wakes] of rest.threads) console.log(`  ${thread}: ${ms.toFixed(1)} ms, ${wakes} wake-ups`);
+      byCase.set(name, [...(byCase.get(name) ?? []), rest.percent]);
+    }
+  }
+  if (runs > 1) {
+    for (const [name, values] of byCase) console.log(`median, ${name}: ${median(values).toFixed(3)} % of a core over ${runs} runs`);
   }
   const xpad = await measureXpad();
   console.log(xpad ? `xpad, ${REOPEN_COUNT} notes: ${xpad.percent.toFixed(3)} % of a core` : 'xpad: not installed');

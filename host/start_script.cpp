@@ -35,9 +35,15 @@ std::string ipc_start_script(const std::string& invoke_key, const std::string& w
     var fn = callbacks.get(id);
     if (fn) fn(data);
   }
+  // Whether an input method is composing text in the page; the host then
+  // leaves its caret alone.
+  var composing = false;
+  document.addEventListener('compositionstart', function () { composing = true; }, true);
+  document.addEventListener('compositionend', function () { composing = false; }, true);
+  function isComposing() { return composing; }
   Object.defineProperty(window, '__VARU_IPC__', {
     value: Object.freeze({ label: label, invoke: invoke, registerCallback: registerCallback,
-                           unregisterCallback: unregisterCallback, deliver: deliver }),
+                           unregisterCallback: unregisterCallback, deliver: deliver, isComposing: isComposing }),
     writable: false, configurable: false
   });
   // A left press on an element marked data-drag-region moves the window; a

@@ -24,6 +24,7 @@
 
 #include "host/app_paths.h"
 #include "host/app_theme.h"
+#include "host/caret_blink.h"
 #include "host/command_router.h"
 #include "host/crash_loop_guard.h"
 #include "host/dialog_plugin.h"
@@ -65,6 +66,13 @@ constexpr auto kHandOverPatience = 10s;
 // this often: then it would only end again.
 constexpr std::size_t kWebProcessEndingsLimit = 3;
 constexpr auto kWebProcessEndingsWindow = 60s;
+
+// How often the web process measures its own memory against its limits
+// (WebKit's default is every 30 s). Each measurement reads the process's
+// whole memory map, some 25 ms of CPU with twenty pages open: the largest
+// cost of a program at rest. The pages grow slowly, so once in two minutes
+// is soon enough.
+constexpr double kMemoryCheckSeconds = 120;
 
 [[noreturn]] void end_process(int status) {
   std::fflush(nullptr);
@@ -131,6 +139,7 @@ struct Host {
   AppContext app;
   std::optional<InstanceLock> instance;  // this is the one running copy of its configuration folder
   std::unique_ptr<WebProcessWatch> web_process_watch;
+  std::unique_ptr<CaretBlink> caret_blink;
   CrashLoopGuard web_process_endings{kWebProcessEndingsLimit, kWebProcessEndingsWindow};
   bool display_failed = false;  // GTK could not open a display
   bool pages_given_up = false;  // the web process ended too often to load the pages again
@@ -323,8 +332,11 @@ void build_host(Host& host, int& argc, char**& argv) {
   auto data = GRef<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", host.paths.webview_dir.c_str(), "base-cache-directory",
                                       (host.paths.webview_dir / "cache").c_str(), nullptr));
-  host.web_context = GRef<WebKitWebContext>::adopt(
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryCheckSeconds);
+  host.web_context = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", memory, nullptr)));
+  webkit_memory_pressure_settings_free(memory);
   // Every note window loads the same scripts and style sheets. With the
   // document-viewer model nothing stays in the web process's memory cache, so
   // each page fetched and parsed them again and kept copies of its own; the
@@ -491,6 +503,7 @@ void reload_pages(Host& host, const std::string& reason, const std::vector<WebKi
 
 // When the loop is ready: the manifest's windows, then the setup step.
 void on_ready(Host& host) {
+  host.caret_blink = std::make_unique<CaretBlink>();
   for (const auto& settings : host.manifest.windows) {
     if (!settings.create) continue;
     if (auto failure = host.windows->build_now(window_spec(settings, host.manifest.window_icon))) {
@@ -515,6 +528,12 @@ void run(int argc, char** argv) {
   mark_main_thread();
   // A log reader that went away must not end the process.
   signal(SIGPIPE, SIG_IGN);
+  // WebKit's watch on the system's free memory reads /proc/meminfo a byte at
+  // a time every 5 s, 5 to 10 ms of CPU each time: with nothing else left,
+  // more than the program at rest may use. The web process still keeps its
+  // own memory within its limits (kMemoryCheckSeconds). Set before any
+  // thread starts; a value the user set stays.
+  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   // Lives for the rest of the process: run never returns.
   Host host;
   for (int i = 1; i < argc; ++i) {
