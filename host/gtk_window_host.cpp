@@ -264,7 +264,7 @@ void GtkWindowHost::arm_reveal_bound(const std::shared_ptr<Entry>& entry) {
         }
         return G_SOURCE_REMOVE;
       },
-      new std::weak_ptr<Entry>(weak), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
+      std::make_unique<std::weak_ptr<Entry>>(weak).release(), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
 }
 
 void GtkWindowHost::show_view(Entry& entry) {
@@ -305,7 +305,7 @@ void GtkWindowHost::reveal_once_drawn(std::weak_ptr<Entry> weak) {
         reveal_once_drawn(*static_cast<std::weak_ptr<Entry>*>(data));
         return G_SOURCE_REMOVE;
       },
-      new std::weak_ptr<Entry>(std::move(weak)), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); });
+      std::make_unique<std::weak_ptr<Entry>>(std::move(weak)).release(), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); });
 }
 
 void GtkWindowHost::reveal_when_painted(const std::string& label) {

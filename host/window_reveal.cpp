@@ -79,7 +79,7 @@ bool view_shows_anything(WebKitWebView* view) {
 void bring_into_sight(GtkWidget* window) { set_shapes(window, false); }
 
 void after_page_paints(WebKitWebView* view, std::function<void()> done) {
-  auto* pending = new std::function<void()>(std::move(done));
+  auto* pending = std::make_unique<std::function<void()>>(std::move(done)).release();
   webkit_web_view_call_async_javascript_function(
       view, kNextFramePainted, -1, nullptr, kRevealWorld, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {

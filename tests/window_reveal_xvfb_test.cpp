@@ -186,6 +186,8 @@ TEST_F(WindowRevealTest, TheScreenShowsTheDesktopAndThenThePageAndNothingBetween
   for (const bool transparent : {false, true}) {
     SCOPED_TRACE(transparent ? "transparent window" : "opaque window");
     paint_desktop();
+    // The window of the round before may still be leaving the screen.
+    ASSERT_TRUE(iterate_until([] { return look_at(140, 115) == Look::Desktop; }, 5s));
     WindowSpec s = spec(transparent ? "note-7" : "note-6", "/quick.html");
     s.transparent = transparent;
     ASSERT_FALSE(windows->build_now(s));
