@@ -8,12 +8,8 @@ import { describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import { homeWithNotes, until_, waitForPanel } from './panelSupport.mjs';
 import { watchScreen } from '../bench/screenWatch.mjs';
+import { REOPEN_COLOUR as CARD, REOPEN_COUNT as COUNT, gridPlace as place } from '../bench/reopenHome.mjs';
 
-const COUNT = 20;
-const CARD = '#bfdbfe';
-
-// A grid in which no note covers another, so that each one can be seen.
-const place = (i) => ({ pos_x: 10 + (i % 5) * 252, pos_y: 10 + Math.floor(i / 5) * 195, width: 240, height: 180 });
 // The part of note i's window below its title bar, clear of its edges.
 const body = (i) => {
   const p = place(i);

@@ -120,8 +120,6 @@ CaretBlink::~CaretBlink() {
   for (const Hook& hook : hooks_) {
     if (hook.id) g_signal_remove_emission_hook(hook.signal, hook.id);
   }
-  if (timer_) g_source_remove(timer_);
-  if (restart_timer_) g_source_remove(restart_timer_);
   if (!settings_) return;
   for (gulong id : notify_ids_) {
     if (id) g_signal_handler_disconnect(settings_, id);
@@ -153,14 +151,11 @@ void CaretBlink::apply_desktop() {
 
 void CaretBlink::arm_timer(guint seconds) {
   if (timer_) return;
-  timer_ = g_timeout_add_seconds(seconds, on_timeout, this);
+  timer_ = GSourceGuard(g_timeout_add_seconds(seconds, on_timeout, this));
 }
 
 void CaretBlink::hold_solid() {
-  if (timer_) {
-    g_source_remove(timer_);
-    timer_ = 0;
-  }
+  timer_ = {};
   applying_ = true;
   g_object_set(settings_, kBlink, TRUE, kBlinkTime, kNeverBlinkTimeMs, nullptr);
   applying_ = false;
@@ -190,7 +185,7 @@ void CaretBlink::user_active() {
     return;
   }
   // The caret may not move with this input; start its blink again.
-  if (!restart_timer_) restart_timer_ = g_timeout_add(kRestartAfterInputMs, on_restart, this);
+  if (!restart_timer_) restart_timer_ = GSourceGuard(g_timeout_add(kRestartAfterInputMs, on_restart, this));
   arm_timer(static_cast<guint>(desktop_timeout_s_));
 }
 
@@ -200,14 +195,14 @@ gboolean CaretBlink::on_input(GSignalInvocationHint*, guint, const GValue*, gpoi
 }
 
 gboolean CaretBlink::on_restart(gpointer data) {
-  static_cast<CaretBlink*>(data)->restart_timer_ = 0;
+  static_cast<CaretBlink*>(data)->restart_timer_.release();
   restart_focused_caret();
   return G_SOURCE_REMOVE;
 }
 
 gboolean CaretBlink::on_timeout(gpointer data) {
   auto* self = static_cast<CaretBlink*>(data);
-  self->timer_ = 0;
+  self->timer_.release();
   const gint64 idle_us = g_get_monotonic_time() - self->last_input_us_;
   const gint64 timeout_us = static_cast<gint64>(self->desktop_timeout_s_) * G_USEC_PER_SEC;
   if (idle_us < timeout_us) {
@@ -224,12 +219,12 @@ void CaretBlink::on_desktop_changed(GObject*, GParamSpec*, gpointer data) {
   if (self->applying_) return;
   // A change from the desktop: its values count again from now.
   const bool was_solid = self->solid_;
-  if (was_solid) self->follow_desktop();
-  self->read_desktop();
-  if (self->timer_) {
-    g_source_remove(self->timer_);
-    self->timer_ = 0;
+  if (was_solid) {
+    self->follow_desktop();  // reads the desktop's values too
+  } else {
+    self->read_desktop();
   }
+  self->timer_ = {};
   self->apply_desktop();
   if (was_solid && !self->solid_) restart_focused_caret();
 }

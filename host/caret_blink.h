@@ -13,6 +13,8 @@
 // caret is restarted so that it stands visible, not caught between blinks.
 #include <gtk/gtk.h>
 
+#include "host/glib_ptr.h"
+
 namespace varu {
 
 class CaretBlink {
@@ -43,8 +45,8 @@ class CaretBlink {
   bool solid_ = false;     // WebKit is being given the never-ending blink time
   bool applying_ = false;  // our own change of the settings is under way
   gint64 last_input_us_ = 0;
-  guint timer_ = 0;          // the blink timeout
-  guint restart_timer_ = 0;  // restarts the caret just after an input
+  GSourceGuard timer_;          // the blink timeout
+  GSourceGuard restart_timer_;  // restarts the caret just after an input
   gulong notify_ids_[3] = {};
   struct Hook {
     guint signal;

@@ -47,6 +47,7 @@ class GSourceGuard {
   GSourceGuard& operator=(GSourceGuard o) noexcept { std::swap(id_, o.id_); return *this; }
   ~GSourceGuard() { if (id_) g_source_remove(id_); }
   void release() { id_ = 0; }
+  explicit operator bool() const { return id_ != 0; }
 
  private:
   guint id_ = 0;

@@ -253,18 +253,34 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   }
 }
 
-void GtkWindowHost::arm_reveal_bound(const std::shared_ptr<Entry>& entry) {
-  std::weak_ptr<Entry> weak = entry;
-  entry->reveal_timer = GSourceGuard(g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(entry->host->options_.reveal_bound.count()),
+guint GtkWindowHost::later(std::chrono::milliseconds delay, std::weak_ptr<Entry> weak,
+                           void (*work)(const std::shared_ptr<Entry>&)) {
+  struct Pending {
+    std::weak_ptr<Entry> entry;
+    void (*work)(const std::shared_ptr<Entry>&);
+  };
+  return g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
       [](gpointer data) -> gboolean {
-        if (auto e = static_cast<std::weak_ptr<Entry>*>(data)->lock()) {
-          e->reveal_timer.release();
-          reveal(*e);
-        }
+        const auto* pending = static_cast<Pending*>(data);
+        if (auto e = pending->entry.lock()) pending->work(e);
         return G_SOURCE_REMOVE;
       },
-      std::make_unique<std::weak_ptr<Entry>>(weak).release(), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); }));
+      std::make_unique<Pending>(Pending{std::move(weak), work}).release(),
+      [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+std::shared_ptr<GtkWindowHost::Entry> GtkWindowHost::held(Entry& entry) {
+  auto* holder = entry.window ? static_cast<std::shared_ptr<Entry>*>(g_object_get_data(G_OBJECT(entry.window), kEntryKey))
+                              : nullptr;
+  return holder ? *holder : nullptr;
+}
+
+void GtkWindowHost::arm_reveal_bound(const std::shared_ptr<Entry>& entry) {
+  entry->reveal_timer = GSourceGuard(later(entry->host->options_.reveal_bound, entry, [](const std::shared_ptr<Entry>& e) {
+    e->reveal_timer.release();
+    reveal(*e);
+  }));
 }
 
 void GtkWindowHost::show_view(Entry& entry) {
@@ -285,10 +301,9 @@ void GtkWindowHost::reveal_when_painted(Entry& entry) {
   if (!entry.reveal_pending || entry.reveal_asked || !entry.view) return;
   entry.reveal_asked = true;
   show_view(entry);
-  auto* holder = static_cast<std::shared_ptr<Entry>*>(g_object_get_data(G_OBJECT(entry.window), kEntryKey));
-  if (!holder) return;
-  std::weak_ptr<Entry> weak = *holder;
-  after_page_paints(entry.view, [weak] { reveal_once_drawn(weak); });
+  auto shared = held(entry);
+  if (!shared) return;
+  after_page_paints(entry.view, [weak = std::weak_ptr<Entry>(shared)] { reveal_once_drawn(weak); });
 }
 
 void GtkWindowHost::reveal_once_drawn(std::weak_ptr<Entry> weak) {
@@ -299,13 +314,7 @@ void GtkWindowHost::reveal_once_drawn(std::weak_ptr<Entry> weak) {
   constexpr int kLooks = 6;
   if (++entry->reveal_looks >= kLooks || view_shows_anything(entry->view)) return reveal(*entry);
   // Its frame is still on the way: looked at again a frame later.
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, 16,
-      [](gpointer data) -> gboolean {
-        reveal_once_drawn(*static_cast<std::weak_ptr<Entry>*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      std::make_unique<std::weak_ptr<Entry>>(std::move(weak)).release(), [](gpointer data) { delete static_cast<std::weak_ptr<Entry>*>(data); });
+  later(std::chrono::milliseconds(16), std::move(weak), [](const std::shared_ptr<Entry>& e) { reveal_once_drawn(e); });
 }
 
 void GtkWindowHost::reveal_when_painted(const std::string& label) {
@@ -638,8 +647,7 @@ void GtkWindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
   } else if (entry->reveal_pending && !entry->reveal_asked) {
     // A page that draws after loading gets the whole bound from here on: on
     // a busy machine loading alone can take most of it.
-    if (auto* holder = static_cast<std::shared_ptr<Entry>*>(g_object_get_data(G_OBJECT(entry->window), kEntryKey)))
-      arm_reveal_bound(*holder);
+    if (auto shared = held(*entry)) arm_reveal_bound(shared);
   }
   log(LogLevel::Debug, "varu::host::window", "window `" + entry->spec.label + "` loaded its page");
 }

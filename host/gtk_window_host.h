@@ -93,6 +93,11 @@ class GtkWindowHost final : public WindowHost {
   void create(const std::shared_ptr<Entry>& entry);
   static void reveal(Entry& entry);
   static void show_view(Entry& entry);
+  // Runs `work` on the entry after `delay`, unless its window is gone by then.
+  static guint later(std::chrono::milliseconds delay, std::weak_ptr<Entry> entry,
+                     void (*work)(const std::shared_ptr<Entry>&));
+  // The entry as its window holds it; null once the window is gone.
+  static std::shared_ptr<Entry> held(Entry& entry);
   // Shows the window after the reveal bound, whatever its page has done.
   static void arm_reveal_bound(const std::shared_ptr<Entry>& entry);
   static void reveal_when_painted(Entry& entry);

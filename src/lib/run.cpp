@@ -332,11 +332,11 @@ void build_host(Host& host, int& argc, char**& argv) {
   auto data = GRef<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", host.paths.webview_dir.c_str(), "base-cache-directory",
                                       (host.paths.webview_dir / "cache").c_str(), nullptr));
-  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryCheckSeconds);
+  const std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)> memory(
+      webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+  webkit_memory_pressure_settings_set_poll_interval(memory.get(), kMemoryCheckSeconds);
   host.web_context = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
-      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", memory, nullptr)));
-  webkit_memory_pressure_settings_free(memory);
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", memory.get(), nullptr)));
   // Every note window loads the same scripts and style sheets. With the
   // document-viewer model nothing stays in the web process's memory cache, so
   // each page fetched and parsed them again and kept copies of its own; the
