@@ -131,6 +131,8 @@ async function main() {
   console.log(`reopening 20 note windows, exec to all 20 showing their text on the screen (no driver), ${RUNS} runs: median ${fmt(median(times))}  [${times.map(fmt).join(', ')}] (target under 2000 ms)`);
   console.log(`  windows that looked black (mapped, nothing drawn) on the way, per run: [${reopen.map((r) => r.blank).join(', ')}]; that showed their card without its text: [${reopen.map((r) => r.cardOnly).join(', ')}]`);
   console.log(`  windows by what their place looked like before their text, per run (desktop not counted; white or other where the panel lies beneath): ${reopen.map((r) => JSON.stringify(r.before)).join(' ')}`);
+  const mib = (key) => median(reopen.map((r) => r.memory[key])).toFixed(1);
+  console.log(`  memory of the process tree with the 20 windows open (medians, MiB): PSS ${mib('pss')}, USS ${mib('uss')}, private dirty ${mib('dirty')}`);
   console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }
 

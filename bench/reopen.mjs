@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { executable, sleep, startDisplay } from '../e2e/support.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, reopenHome } from './reopenHome.mjs';
+import { steadyMemory } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
 
 /** How many windows looked black, white, ... before they showed their text. */
@@ -42,8 +43,11 @@ export async function measureReopen(runs, { compositor = false } = {}) {
       const started = Date.now();
       const program = spawn(executable, [], { env, stdio: 'ignore', detached: true });
       const seen = await watch.finished;
+      // What the 20 windows cost once they have settled, in MiB (see processStats).
+      const memory = await steadyMemory(program.pid, { settleMs: 3000, samples: 5 });
       results.push({
         ms: seen.done === null ? null : seen.done - started,
+        memory,
         blank: seen.blank.size,
         cardOnly: [...seen.card.keys()].filter((i) => !seen.text.has(i) || seen.card.get(i) < seen.text.get(i)).length,
         before: looksBeforeText(seen),

@@ -4,13 +4,14 @@
 // again on the next one; with gtk-cursor-blink off it never blinks. Read from
 // the screen's pixels; a solid caret also leaves the page's process idle.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import { panelXWindow } from './panelSupport.mjs';
 import { clickAt, focus, openNote, sleep } from './noteSupport.mjs';
+import { webProcessesByAge } from './robust-host-support.mjs';
 
 // Blinks every 400 ms; stops after 3 s without input.
 const BLINKING = ['gtk-cursor-blink=true', 'gtk-cursor-blink-time=800', 'gtk-cursor-blink-timeout=3'];
@@ -56,24 +57,31 @@ async function blinks(app, r) {
   return (await pictures(app, r, { ms: 2500, untilChange: true })).size > 1;
 }
 
-/** Wake-ups of the web process's main thread (every page runs there) over ms. */
+const SETTLE_MS = 2500;
+
+/**
+ * Wake-ups of the note windows' web process in each half second of `ms`, the
+ * median of them: a page redrawn at every display frame wakes it some 30
+ * times in each, where a collection now and then fills one alone.
+ */
 async function pageProcessWakes(app, ms) {
-  const web = readdirSync('/proc').filter((e) => /^\d+$/.test(e)).find((pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      return stat.includes('(WebKitWebProces)') && Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === app.pid;
-    } catch {
-      return false;
-    }
-  });
+  // The note windows' web process starts after the panel's.
+  const web = webProcessesByAge(app.pid).at(-1);
   assert.ok(web, 'the web process');
   const switches = () => {
     const status = readFileSync(`/proc/${web}/status`, 'utf8');
     return Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]) + Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]);
   };
-  const before = switches();
-  await sleep(ms);
-  return switches() - before;
+  // A process whose page has just loaded still collects and compiles for a
+  // second or two after it; what counts is what follows.
+  await sleep(SETTLE_MS);
+  const counts = [];
+  for (let waited = 0; waited < ms; waited += 500) {
+    const before = switches();
+    await sleep(500);
+    counts.push(switches() - before);
+  }
+  return counts.sort((a, b) => a - b)[Math.floor(counts.length / 2)];
 }
 
 /** Types a little where the caret is, then moves the pointer off the note, as a person would. */
@@ -107,7 +115,7 @@ describe('the caret', () => {
     const still = await pictures(app, text);
     assert.equal(still.size, 1, 'the caret stopped blinking after the timeout');
     assert.notEqual([...still][0], noCaret, 'the stopped caret is shown');
-    assert.ok(await pageProcessWakes(app, 2000) < 40, 'nothing redraws the page while the caret stands');
+    assert.ok(await pageProcessWakes(app, 3000) < 10, 'nothing redraws the page while the caret stands');
 
     // A click where the caret already is does not move it, yet it blinks again.
     await clickAt(app, win.x + 60, win.y + 50);
@@ -138,6 +146,6 @@ describe('the caret', () => {
     const seen = await pictures(app, text);
     assert.equal(seen.size, 1, 'the caret does not blink');
     assert.notEqual([...seen][0], noCaret, 'the caret is shown');
-    assert.ok(await pageProcessWakes(app, 2000) < 40, 'nothing redraws the page while the caret stands');
+    assert.ok(await pageProcessWakes(app, 3000) < 10, 'nothing redraws the page while the caret stands');
   });
 });

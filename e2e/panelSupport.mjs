@@ -211,9 +211,12 @@ export function rightClick(app, element) {
   return pointerClick(app, element, 3);
 }
 
-/** The window handles the driver sees besides the panel's. */
+/**
+ * The window handles the driver sees besides the panel's and that of the
+ * hidden page holding the note windows' web process.
+ */
 export async function noteHandleCount(app) {
-  return (await app.driver.getAllWindowHandles()).length - 1;
+  return (await app.driver.getAllWindowHandles()).length - 2;
 }
 
 /** Opens one of the four tabs by its button (notes, settings, trash, about). */

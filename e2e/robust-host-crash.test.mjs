@@ -12,9 +12,13 @@ import { after, before, describe, test } from 'node:test';
 import { homeWithNotes } from './panelSupport.mjs';
 import { IDENTIFIER, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
-import { answerDialog, dialogs, pixel, startPlain, webProcesses, xdotool, xWindows } from './robust-host-support.mjs';
+import {
+  answerDialog, dialogs, pixel, startPlain, webProcesses, webProcessesByAge, xdotool, xWindows,
+} from './robust-host-support.mjs';
 
-describe('a web process that ends unexpectedly', () => {
+// The program with one listed note and two note windows opened from the
+// tray, and what the tests read of it.
+function crashFixture() {
   let screen, tray, trayItem, copy, home;
 
   const dbPath = () => join(home, '.config', IDENTIFIER, 'notes.db');
@@ -59,11 +63,13 @@ describe('a web process that ends unexpectedly', () => {
     }
   }
 
-  async function killWebProcess() {
-    const [pid] = webProcesses(copy.child.pid);
-    assert.ok(pid, 'the program has a web process');
-    process.kill(pid, 'SIGKILL');
-    assert.ok(await eventually(() => !webProcesses(copy.child.pid).includes(pid), 5000), 'the web process ended');
+  // Kills the web processes given (by default every one: the panel's and
+  // the note windows') at once.
+  async function killWebProcesses(pids = webProcesses(copy.child.pid)) {
+    assert.ok(pids.length > 0, 'the program has web processes');
+    for (const pid of pids) process.kill(pid, 'SIGKILL');
+    assert.ok(await eventually(() => !webProcesses(copy.child.pid).some((pid) => pids.includes(pid)), 5000),
+      'the web processes ended');
   }
 
   // How often the panel started and loaded `notes` notes from the database.
@@ -93,27 +99,37 @@ describe('a web process that ends unexpectedly', () => {
     if (home) rmSync(home, { recursive: true, force: true });
   });
 
+  return {
+    rows, content, noteWindows, typeInto, clickNew, killWebProcesses, panelStarts, reloads, logText,
+    display: () => screen.display, program: () => copy,
+  };
+}
+
+describe('a web process that ends unexpectedly', () => {
+  const { rows, content, noteWindows, typeInto, clickNew, killWebProcesses, panelStarts, reloads, logText, display, program } =
+    crashFixture();
+
   test('every page comes back with its note, without a second window, and saves again', async () => {
     const [second, third] = await noteWindows();
     await typeInto(second, 'saved before');
     assert.ok(await eventually(() => content(2) === 'saved before', 5000), 'saved before the crash');
     const before = { reloads: reloads(), starts: panelStarts(3) };
 
-    await killWebProcess();
+    await killWebProcesses();
     assert.ok(await eventually(() => reloads() === before.reloads + 1, 5000), logText());
     assert.match(logText(), /\[WARN\] the web process crashed; loading 3 pages again/);
     assert.ok(await eventually(() => panelStarts(3) === before.starts + 1, 30000), 'the panel started again with its 3 notes');
 
     // The open notes were reopened onto the windows that exist: none twice.
     await sleep(1500);
-    assert.equal((await noteWindows()).length, 2, JSON.stringify(await xWindows(screen.display)));
-    assert.equal(webProcesses(copy.child.pid).length, 1, 'one web process serves every page again');
+    assert.equal((await noteWindows()).length, 2, JSON.stringify(await xWindows(display())));
+    assert.equal(webProcesses(program().child.pid).length, 2, 'one web process serves the panel again, one the note windows');
 
     // Each note window draws its note card again (a page that failed to come
     // back shows white or black), and its page is live, holding its note from
     // the database.
     for (const win of await noteWindows()) {
-      const [r, g, b] = await pixel(screen.display, win.x + 20, win.y + 120);
+      const [r, g, b] = await pixel(display(), win.x + 20, win.y + 120);
       assert.ok(r > 230 && g > 210 && b < 180, `note card colour at ${win.id}: ${[r, g, b]}`);
     }
     await typeInto(second, ' and after');
@@ -130,17 +146,46 @@ describe('a web process that ends unexpectedly', () => {
 
   test('the third crash within a minute ends with a message instead of a reload', async () => {
     const before = reloads();
-    await killWebProcess();  // the second within the minute: still brought back
+    await killWebProcesses();  // the second within the minute: still brought back
     assert.ok(await eventually(() => reloads() === before + 1, 5000));
-    assert.ok(await eventually(() => webProcesses(copy.child.pid).length === 1, 10000));
+    assert.ok(await eventually(() => webProcesses(program().child.pid).length === 2, 10000));
     await sleep(2000);
 
-    await killWebProcess();  // the third
-    const shown = await answerDialog(screen.display);
+    await killWebProcesses();  // the third
+    const shown = await answerDialog(display());
     assert.equal(shown.title, 'Varu Notes');
     assert.match(logText(), /\[ERROR\] the web process crashed 3 times within a minute/);
-    assert.equal(await copy.wait(10000), 1, 'the program ended');
+    assert.equal(await program().wait(10000), 1, 'the program ended');
     assert.equal(reloads(), before + 1, 'no reload after the third crash');
-    assert.deepEqual(await dialogs(screen.display), []);
+    assert.deepEqual(await dialogs(display()), []);
+  });
+});
+
+describe('the note windows\' web process ends alone', () => {
+  const { content, noteWindows, typeInto, killWebProcesses, panelStarts, reloads, logText, display, program } =
+    crashFixture();
+
+  test('the note windows come back with their notes; the panel, in a process of its own, goes on', async () => {
+    // The panel's process starts first; the note windows' beside it.
+    const [panelProcess, notesProcess] = webProcessesByAge(program().child.pid);
+    assert.ok(panelProcess && notesProcess, 'a web process for the panel and one for the note windows');
+    const before = { reloads: reloads(), starts: panelStarts(3) };
+
+    await killWebProcesses([notesProcess]);
+    assert.ok(await eventually(() => reloads() === before.reloads + 1, 5000), logText());
+    assert.match(logText(), /\[WARN\] the web process crashed; loading 2 pages again/);
+    await sleep(1500);
+    assert.equal(panelStarts(3), before.starts, 'the panel was not loaded again');
+    assert.ok(webProcesses(program().child.pid).includes(panelProcess), 'the panel kept its process');
+    assert.equal(webProcesses(program().child.pid).length, 2, 'the note windows share one new process');
+
+    const windows = await noteWindows();
+    assert.equal(windows.length, 2);
+    for (const win of windows) {
+      const [r, g, b] = await pixel(display(), win.x + 20, win.y + 120);
+      assert.ok(r > 230 && g > 210 && b < 180, `note card colour at ${win.id}: ${[r, g, b]}`);
+    }
+    await typeInto(windows[0], 'after its process came back');
+    assert.ok(await eventually(() => content(2) === 'after its process came back', 5000));
   });
 });

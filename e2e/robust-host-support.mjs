@@ -23,9 +23,18 @@ export function children(pid) {
   return out;
 }
 
-/** The program's web process (the kernel cuts the name to 15 characters). */
+/** The program's web processes (the kernel cuts the name to 15 characters). */
 export function webProcesses(programPid) {
   return children(programPid).filter((p) => p.name === 'WebKitWebProces').map((p) => p.pid);
+}
+
+/** The program's web processes, the one started first first. */
+export function webProcessesByAge(programPid) {
+  const startTime = (pid) => {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  };
+  return webProcesses(programPid).map((pid) => [startTime(pid), pid]).sort((a, b) => a[0] - b[0]).map(([, pid]) => pid);
 }
 
 /**

@@ -47,19 +47,21 @@ describe('pages talk to the host', () => {
     }`);
     assert.ok(listening.ok, JSON.stringify(listening));
     const panel = await driver.getWindowHandle();
+    // Besides the panel's: the hidden page holding the note windows' process.
+    const before = await driver.getAllWindowHandles();
 
     const created = await inPage(driver, `async (ipc) => ipc.invoke('create_note_window',
       { noteId: 5, x: 40, y: 50, w: 260, h: 220, bgColor: '#fef08a', isTop: false })`);
     assert.deepEqual(created, { ok: null });
     const handles = await eventually(async () => {
       const all = await driver.getAllWindowHandles();
-      return all.length === 2 ? all : null;
+      return all.length === 3 ? all : null;
     });
     assert.ok(handles, 'the note window appears');
     const labels = await inPage(driver, `async (ipc) => ipc.invoke('plugin:window|get_all_windows', {})`);
     assert.deepEqual([...labels.ok].sort(), ['main', 'note-5']);
 
-    await driver.switchTo().window(handles.find((h) => h !== panel));
+    await driver.switchTo().window(handles.find((h) => !before.includes(h)));
     const page = await eventually(() => driver.executeScript('return window.__VARU_IPC__ && [window.__VARU_IPC__.label, location.pathname + location.search]'));
     assert.deepEqual(page, ['note-5', '/note.html?id=5']);
 
@@ -67,7 +69,7 @@ describe('pages talk to the host', () => {
     const again = await inPage(driver, `async (ipc) => ipc.invoke('create_note_window',
       { noteId: 5, x: 0, y: 0, w: 300, h: 300, bgColor: '', isTop: true })`);
     assert.deepEqual(again, { ok: null }, 'an open note only gets the focus');
-    assert.equal((await driver.getAllWindowHandles()).length, 2);
+    assert.equal((await driver.getAllWindowHandles()).length, 3);
 
     await inPage(driver, `async (ipc) => ipc.invoke('close_note_window', { noteId: 5 })`);
     const closed = await eventually(() => driver.executeScript('return window.__closed.length ? window.__closed : null'));

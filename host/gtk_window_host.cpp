@@ -100,9 +100,11 @@ GtkWindowHost::GtkWindowHost(Options options) : options_(std::move(options)) {
   webkit_settings_set_javascript_can_access_clipboard(composited_settings_, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(
       composited_settings_, webkit_settings_get_enable_write_console_messages_to_stdout(settings_));
+  groups_ = std::make_unique<WebProcessGroups>(options_.context, settings_, options_.automation);
 }
 
 GtkWindowHost::~GtkWindowHost() {
+  groups_.reset();
   if (settings_) g_object_unref(settings_);
   if (composited_settings_) g_object_unref(composited_settings_);
 }
@@ -201,17 +203,15 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
                    G_CALLBACK(on_script_message), entry.get());
 
-  GObject* object = first_view_
-      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", content.get(),
+  WebKitWebView* related = groups_->related_view(spec.process_group);
+  GObject* object = related
+      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content.get(),
                               "settings", settings_, "is-controlled-by-automation", options_.automation, nullptr))
       : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options_.context, "user-content-manager",
                               content.get(), "settings", settings_, "is-controlled-by-automation",
                               options_.automation, nullptr));
   entry->view = WEBKIT_WEB_VIEW(object);
-  if (!first_view_) {
-    first_view_ = entry->view;
-    g_object_add_weak_pointer(G_OBJECT(first_view_), reinterpret_cast<gpointer*>(&first_view_));
-  }
+  groups_->made(entry->view, spec.process_group);
   if (spec.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(entry->view, &clear);

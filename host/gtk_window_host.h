@@ -17,6 +17,7 @@
 #include "json.h"
 #include "responder.h"
 #include "window_event.h"
+#include "web_process_groups.h"
 #include "window_host.h"
 
 namespace varu {
@@ -65,7 +66,12 @@ class GtkWindowHost final : public WindowHost {
   std::optional<std::string> build_now(const WindowSpec& spec);
   GtkWindow* gtk_window(const std::string& label);
   WebKitWebView* web_view(const std::string& label);
-  WebKitWebView* first_web_view() const { return first_view_; }
+  WebKitWebView* first_web_view() { return groups_->first_view(); }
+  // Starts the web process of a window group ahead of its first window.
+  void prepare_process_group(const std::string& group) { groups_->prepare(group); }
+  // After a crash, before the windows of `ended` load again: the views that
+  // hold their groups' processes load first.
+  void restart_process_groups(const std::vector<WebKitWebView*>& ended) { groups_->restart(ended); }
   bool is_minimized(const std::string& label);
   std::optional<MonitorInfo> current_monitor(const std::string& label);
   // Moves the window with the pointer while the left button is held; a press
@@ -132,7 +138,7 @@ class GtkWindowHost final : public WindowHost {
   Options options_;
   WebKitSettings* settings_ = nullptr;
   WebKitSettings* composited_settings_ = nullptr;  // transparent windows on a composited screen
-  WebKitWebView* first_view_ = nullptr;
+  std::unique_ptr<WebProcessGroups> groups_;
   MessageHandler on_message_;
   std::vector<EventHandler> on_event_;
   NotifyHandler on_notify_;

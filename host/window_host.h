@@ -34,6 +34,8 @@ struct WindowSpec {
   bool focus = true;
   bool zoom_hotkeys = false;
   const RgbaImage* icon = nullptr;
+  // Windows of one group share one web process; "" is the first window's.
+  std::string process_group;
 };
 
 struct MonitorInfo {

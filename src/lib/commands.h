@@ -6,6 +6,10 @@
 
 namespace varu {
 
+// Note windows share a web process of their own, apart from the panel's: the
+// panel stays quick to answer while many note pages load at once.
+inline constexpr const char* kNoteProcessGroup = "notes";
+
 void debug_log_command(AppContext& app, Invocation& invocation);
 
 // Note windows

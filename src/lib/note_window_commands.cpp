@@ -32,6 +32,7 @@ WindowSpec note_window_spec(std::int64_t note_id, double x, double y, double w, 
   spec.visible = true;
   spec.page_reveals = true;  // the note page shows its window once the note is drawn
   spec.focus = true;
+  spec.process_group = kNoteProcessGroup;
   return spec;
 }
 

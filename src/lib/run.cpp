@@ -46,6 +46,7 @@
 #include "host/web_process_watch.h"
 #include "host/window_plugin.h"
 #include "host/z85.h"
+#include "src/lib/commands.h"
 #include "src/lib/context_thread.h"
 #include "src/lib/dispatcher.h"
 #include "src/lib/tray_setup.h"
@@ -491,6 +492,7 @@ void reload_pages(Host& host, const std::string& reason, const std::vector<WebKi
                         [&host](const auto& page) { return page.second == host.windows->first_web_view(); });
   log(LogLevel::Warn, "varu::host::webview",
       "the web process " + reason + "; loading " + std::to_string(pages.size()) + " pages again");
+  host.windows->restart_process_groups(ended);
   for (const auto& [label, view] : pages) {
     // The view has let go of its address with its process; its history keeps it.
     WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
@@ -511,6 +513,9 @@ void on_ready(Host& host) {
     }
   }
   if (const auto failure = tray_setup_step(host.app)) fail_start(host, failure->message());
+  // Started beside the panel's, so the note windows that reopen at start
+  // find it running.
+  host.windows->prepare_process_group(kNoteProcessGroup);
   host.web_process_watch =
       std::make_unique<WebProcessWatch>([&host](const std::string& reason, const std::vector<WebKitWebView*>& views) {
         reload_pages(host, reason, views);
