@@ -186,6 +186,8 @@ TEST_F(AutomationTest, AWindowManagerCloseOfANoteWindowWaitsForItsPage) {
     }
     return !note.empty();
   }, 15s));
+  // The search went on past the note to the other handles.
+  ASSERT_TRUE(session->switch_to(note));
   testing::HttpReply set;
   ASSERT_TRUE(eventually([&] {
     set = session->execute_async(testing::kSetHook, Json::array({"window-manager close", 50}));
