@@ -1,6 +1,7 @@
-// The web process behind every page is killed (as a crash or the kernel's
-// memory killer would end it): the panel and the note windows come back with
-// their notes, the tray works again, and a crash loop ends with a message.
+// The web processes behind the pages are killed (as a crash or the kernel's
+// memory killer would end them), all at once or only the note windows': the
+// windows come back with their notes, the tray works again, and a crash loop
+// ends with a message.
 // The program runs without a driver: WebKitWebDriver ends its session when
 // a page's process goes, so what the user sees is read from the X display,
 // notes.db, the tray and the program's outputs.

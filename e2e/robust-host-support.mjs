@@ -8,7 +8,7 @@ import { eventually, executable } from './support.mjs';
 
 const run = promisify(execFile);
 
-/** The processes whose parent is `pid`, with their command names. */
+/** The processes whose parent is `pid`, with their command names and start times (clock ticks since boot). */
 export function children(pid) {
   const out = [];
   for (const entry of readdirSync('/proc')) {
@@ -17,7 +17,7 @@ export function children(pid) {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
       const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) === pid) out.push({ pid: Number(entry), name });
+      if (Number(fields[1]) === pid) out.push({ pid: Number(entry), name, started: Number(fields[19]) });
     } catch { /* gone */ }
   }
   return out;
@@ -30,11 +30,7 @@ export function webProcesses(programPid) {
 
 /** The program's web processes, the one started first first. */
 export function webProcessesByAge(programPid) {
-  const startTime = (pid) => {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
-  };
-  return webProcesses(programPid).map((pid) => [startTime(pid), pid]).sort((a, b) => a[0] - b[0]).map(([, pid]) => pid);
+  return children(programPid).filter((p) => p.name === 'WebKitWebProces').sort((a, b) => a.started - b.started).map((p) => p.pid);
 }
 
 /**

@@ -66,7 +66,7 @@ class GtkWindowHost final : public WindowHost {
   std::optional<std::string> build_now(const WindowSpec& spec);
   GtkWindow* gtk_window(const std::string& label);
   WebKitWebView* web_view(const std::string& label);
-  WebKitWebView* first_web_view() { return groups_->first_view(); }
+  WebKitWebView* first_web_view() const { return groups_->first_view(); }
   // Starts the web process of a window group ahead of its first window.
   void prepare_process_group(const std::string& group) { groups_->prepare(group); }
   // After a crash, before the windows of `ended` load again: the views that

@@ -479,9 +479,10 @@ void reload_pages(Host& host, const std::string& reason, const std::vector<WebKi
     return;
   }
   // A load, not a reload: a web view that loads without a process is given
-  // the process of the view it is related to, so the pages share one process
-  // again (a reload would start one for each). The first view goes first, as
-  // the others are related to it.
+  // the process of the view it is related to, so the pages of each group
+  // share one process again (a reload would start one for each). The views
+  // the others are related to go first: the panel's, and the hidden views
+  // holding the groups' processes.
   std::vector<std::pair<std::string, WebKitWebView*>> pages;
   for (const auto& label : host.windows->labels()) {
     WebKitWebView* view = host.windows->web_view(label);
