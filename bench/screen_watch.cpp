@@ -15,9 +15,18 @@
 // as "look <index> <ms> <what>", <what> being one of
 //   desktop (the grey desktop: nothing there yet), black, white, card,
 //   text, other (anything else: another window, a half-drawn page),
-// so that every frame a user could see on the way is on record.
+// so that every frame a user could see on the way is on record. A rectangle
+// that shows its text is no longer looked at.
+//
+// The watcher must not slow down what it watches: the X server also draws
+// the program's windows, so each rectangle is read through shared memory
+// (MIT-SHM) into a buffer made once, not copied through the socket into a
+// fresh allocation at every look, and the rounds are a few ms apart.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,7 +49,36 @@ struct Watched {
   int x, y, w, h;
   bool blank = false, card = false, text = false;
   const char* look = nullptr;
+  XImage* image = nullptr;  // the shared buffer it is read into, when MIT-SHM is there
+  XShmSegmentInfo segment{};
 };
+
+// Sets up a shared image for the rectangle; false leaves it to XGetImage.
+bool share_image(Display* display, Watched& r) {
+  const int screen = DefaultScreen(display);
+  r.image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr,
+                            &r.segment, r.w, r.h);
+  if (!r.image) return false;
+  r.segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(r.image->bytes_per_line) * r.h, IPC_CREAT | 0600);
+  if (r.segment.shmid < 0) {
+    XDestroyImage(r.image);
+    r.image = nullptr;
+    return false;
+  }
+  r.segment.shmaddr = r.image->data = static_cast<char*>(shmat(r.segment.shmid, nullptr, 0));
+  r.segment.readOnly = False;
+  const bool attached = XShmAttach(display, &r.segment);
+  XSync(display, False);
+  // Marked for removal at once: it goes when both sides have let go, even if the watcher is killed.
+  shmctl(r.segment.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    shmdt(r.segment.shmaddr);
+    r.image->data = nullptr;
+    XDestroyImage(r.image);
+    r.image = nullptr;
+  }
+  return attached;
+}
 
 bool near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -78,6 +116,9 @@ int main(int argc, char** argv) {
   XSetWindowBackground(display, root, 0x808080);
   XClearWindow(display, root);
   XSync(display, False);
+  if (XShmQueryExtension(display)) {
+    for (Watched& r : watched) share_image(display, r);
+  }
   std::printf("watching\n");
   std::fflush(stdout);
   const long long deadline = now_ms() + timeout;
@@ -85,8 +126,14 @@ int main(int argc, char** argv) {
   while (now_ms() < deadline) {
     for (std::size_t i = 0; i < watched.size(); ++i) {
       Watched& r = watched[i];
-      XImage* image = XGetImage(display, root, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
-      if (!image) continue;
+      if (r.text) continue;
+      XImage* image = r.image;
+      if (image) {
+        if (!XShmGetImage(display, root, image, r.x, r.y, AllPlanes)) continue;
+      } else {
+        image = XGetImage(display, root, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+        if (!image) continue;
+      }
       long on_card = 0, black = 0, ink = 0, desktop = 0, white = 0;
       for (int row = 0; row < r.h; ++row) {
         for (int col = 0; col < r.w; ++col) {
@@ -100,7 +147,7 @@ int main(int argc, char** argv) {
           else if (near(c, Rgb{0xff, 0xff, 0xff}, 4)) ++white;
         }
       }
-      XDestroyImage(image);
+      if (image != r.image) XDestroyImage(image);
       const long half = static_cast<long>(r.w) * r.h / 2;
       const long long t = now_ms();
       const auto report = [&](bool& seen, const char* state) {
@@ -117,7 +164,6 @@ int main(int argc, char** argv) {
         r.look = look;
         std::printf("look %zu %lld %s\n", i, t, look);
       }
-      if (r.text) continue;
       if (black > half) report(r.blank, "blank");
       // Ink alone could be another window's text: the card's colour says it
       // is this note, and enough ink on it that its text is drawn.
@@ -135,7 +181,7 @@ int main(int argc, char** argv) {
       std::printf("done %lld\n", now_ms());
       return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
   }
   std::printf("timeout\n");
   return 1;
