@@ -53,31 +53,43 @@ struct Watched {
   XShmSegmentInfo segment{};
 };
 
-// Sets up a shared image for the rectangle; false leaves it to XGetImage.
+bool attach_failed = false;
+
+int note_attach_failure(Display*, XErrorEvent*) {
+  attach_failed = true;
+  return 0;
+}
+
+// Sets up a shared image for the rectangle; false leaves it to XGetImage
+// (an X server that cannot reach the segment, in another IPC namespace say).
 bool share_image(Display* display, Watched& r) {
   const int screen = DefaultScreen(display);
   r.image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr,
                             &r.segment, r.w, r.h);
+  const auto give_up = [&r] {
+    if (r.image) {
+      r.image->data = nullptr;  // never malloc'ed: the segment's, or none
+      XDestroyImage(r.image);
+      r.image = nullptr;
+    }
+    return false;
+  };
   if (!r.image) return false;
   r.segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(r.image->bytes_per_line) * r.h, IPC_CREAT | 0600);
-  if (r.segment.shmid < 0) {
-    XDestroyImage(r.image);
-    r.image = nullptr;
-    return false;
-  }
-  r.segment.shmaddr = r.image->data = static_cast<char*>(shmat(r.segment.shmid, nullptr, 0));
-  r.segment.readOnly = False;
-  const bool attached = XShmAttach(display, &r.segment);
-  XSync(display, False);
+  if (r.segment.shmid < 0) return give_up();
+  void* memory = shmat(r.segment.shmid, nullptr, 0);
   // Marked for removal at once: it goes when both sides have let go, even if the watcher is killed.
   shmctl(r.segment.shmid, IPC_RMID, nullptr);
-  if (!attached) {
-    shmdt(r.segment.shmaddr);
-    r.image->data = nullptr;
-    XDestroyImage(r.image);
-    r.image = nullptr;
-  }
-  return attached;
+  if (memory == reinterpret_cast<void*>(-1)) return give_up();
+  r.segment.shmaddr = r.image->data = static_cast<char*>(memory);
+  r.segment.readOnly = False;
+  attach_failed = false;
+  XErrorHandler previous = XSetErrorHandler(note_attach_failure);
+  const bool attached = XShmAttach(display, &r.segment) && (XSync(display, False), !attach_failed);
+  XSetErrorHandler(previous);
+  if (attached) return true;
+  shmdt(r.segment.shmaddr);
+  return give_up();
 }
 
 bool near(Rgb a, Rgb b, int tolerance) {
