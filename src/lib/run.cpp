@@ -540,6 +540,13 @@ void run(int argc, char** argv) {
   // own memory within its limits (kMemoryCheckSeconds). Set before any
   // thread starts; a value the user set stays.
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+  // Note windows on a composited screen use WebKit's compositing (see
+  // GtkWindowHost), and Skia would then paint every page's layers through a
+  // GL context and caches of that page's own: with 20 notes reopened under a
+  // compositor, 825 MiB and 3.7 s, against 465 MiB and 2.5 s painting on the
+  // CPU (compositing stays on the GPU). A note is a card of text, which the
+  // CPU paints in no time. A value the user set stays.
+  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   // Lives for the rest of the process: run never returns.
   Host host;
   for (int i = 1; i < argc; ++i) {
