@@ -10,7 +10,8 @@ import { measureReopen } from './reopen.mjs';
 const steadyPss = (pid) => settledPss(pid, { settleMs: 2000 });
 
 const RUNS = Number(process.env.VARU_BENCH_RUNS ?? 3);
-// VARU_BENCH_ONLY=reopen measures the reopening of 20 note windows alone.
+// VARU_BENCH_ONLY=reopen measures the reopening of 20 note windows alone
+// (without and with a compositor).
 const ONLY_REOPEN = process.env.VARU_BENCH_ONLY === 'reopen';
 
 // The empty start's fixed waits: ten 1 s rounds of the empty-list loop, and
@@ -114,6 +115,9 @@ async function main() {
   // Reopening: 20 notes listed as open, then a start (without a driver)
   // that brings their windows back, read from the screen.
   const reopen = await measureReopen(RUNS);
+  // The same under a compositor (xcompmgr -n), as on most desktops: there
+  // the transparent note windows are drawn through WebKit's compositing.
+  const composited = await measureReopen(RUNS, { compositor: true });
 
   const emptyMs = median(startEmpty);
   const fullMs = median(startFull);
@@ -127,12 +131,16 @@ async function main() {
     console.log(`sort change to the painted list (${sort.length} changes): median ${fmt(median(sort))}, p90 ${fmt(quantile(sort, 0.9))}, max ${fmt(Math.max(...sort))} (target median under 33 ms)`);
     console.log(`memory (PSS of the process tree): empty panel ${emptyPss.toFixed(1)} MiB, 1000-note list ${fullPss.toFixed(1)} MiB, difference ${(fullPss - emptyPss).toFixed(1)} MiB (target under 25 MiB)`);
   }
-  const times = reopen.map((r) => r.ms ?? Infinity);
-  console.log(`reopening 20 note windows, exec to all 20 showing their text on the screen (no driver), ${RUNS} runs: median ${fmt(median(times))}  [${times.map(fmt).join(', ')}] (target under 2000 ms)`);
-  console.log(`  windows that looked black (mapped, nothing drawn) on the way, per run: [${reopen.map((r) => r.blank).join(', ')}]; that showed their card without its text: [${reopen.map((r) => r.cardOnly).join(', ')}]`);
-  console.log(`  windows by what their place looked like before their text, per run (desktop not counted; white or other where the panel lies beneath): ${reopen.map((r) => JSON.stringify(r.before)).join(' ')}`);
-  const mib = (key) => median(reopen.map((r) => r.memory[key])).toFixed(1);
-  console.log(`  memory of the process tree with the 20 windows open (medians, MiB): PSS ${mib('pss')}, USS ${mib('uss')}, private dirty ${mib('dirty')}`);
+  printReopen('no compositor', reopen, ' (target under 2000 ms)');
+  printReopen('under xcompmgr -n', composited, '');
+  function printReopen(screen, runs, target) {
+    const times = runs.map((r) => r.ms ?? Infinity);
+    console.log(`reopening 20 note windows, ${screen}, exec to all 20 showing their text on the screen (no driver), ${RUNS} runs: median ${fmt(median(times))}  [${times.map(fmt).join(', ')}]${target}`);
+    console.log(`  windows that looked black (mapped, nothing drawn) on the way, per run: [${runs.map((r) => r.blank).join(', ')}]; that showed their card without its text: [${runs.map((r) => r.cardOnly).join(', ')}]`);
+    console.log(`  windows by what their place looked like before their text, per run (desktop not counted; white or other where the panel lies beneath): ${runs.map((r) => JSON.stringify(r.before)).join(' ')}`);
+    const mib = (key) => median(runs.map((r) => r.memory[key])).toFixed(1);
+    console.log(`  memory of the process tree with the 20 windows open (medians, MiB): PSS ${mib('pss')}, USS ${mib('uss')}, private dirty ${mib('dirty')}`);
+  }
   console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }
 
