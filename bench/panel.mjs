@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { startApp, sleep } from '../e2e/support.mjs';
 import { median, quantile, steadyPss as settledPss } from './processStats.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
-import { measureReopen } from './reopen.mjs';
+import { measureReopen, measureReopenFloor } from './reopen.mjs';
 
 const steadyPss = (pid) => settledPss(pid, { settleMs: 2000 });
 
@@ -118,6 +118,8 @@ async function main() {
   // The same under a compositor (xcompmgr -n), as on most desktops: there
   // the transparent note windows are drawn through WebKit's compositing.
   const composited = await measureReopen(RUNS, { compositor: true });
+  // What WebKitGTK alone needs for the same, on the machine as it is now.
+  const floor = await measureReopenFloor(RUNS);
 
   const emptyMs = median(startEmpty);
   const fullMs = median(startFull);
@@ -132,6 +134,8 @@ async function main() {
     console.log(`memory (PSS of the process tree): empty panel ${emptyPss.toFixed(1)} MiB, 1000-note list ${fullPss.toFixed(1)} MiB, difference ${(fullPss - emptyPss).toFixed(1)} MiB (target under 25 MiB)`);
   }
   printReopen('no compositor', reopen, ' (target under 2000 ms)');
+  const floorMs = median(floor.map((ms) => ms ?? Infinity));
+  console.log(`  floor: WebKitGTK alone putting the 20 cards with their text on the screen from exec (bench_floor_note: one web process, static pages, no panel), ${RUNS} runs: median ${fmt(floorMs)}  [${floor.map((ms) => fmt(ms ?? Infinity)).join(', ')}]; the program takes ${(median(reopen.map((r) => r.ms ?? Infinity)) / floorMs).toFixed(2)} times the floor`);
   printReopen('under xcompmgr -n', composited, '');
   function printReopen(screen, runs, target) {
     const times = runs.map((r) => r.ms ?? Infinity);

@@ -9,7 +9,8 @@ import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { executable, sleep, startDisplay } from '../e2e/support.mjs';
-import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, reopenHome } from './reopenHome.mjs';
+import { resolve } from 'node:path';
+import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
 import { steadyMemory } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
 
@@ -69,6 +70,31 @@ export async function measureReopen(runs, { compositor = false } = {}) {
     rmSync(home, { recursive: true, force: true });
   }
   return results;
+}
+
+/**
+ * The floor: WebKitGTK alone (bench_floor_note: one web process, a static
+ * page on the same card with the same text, no panel) started with the 20
+ * windows' requests already waiting, exec to all 20 showing their text.
+ */
+export async function measureReopenFloor(runs) {
+  const times = [];
+  for (let run = 0; run < runs; run++) {
+    const screen = await startDisplay();
+    const env = { ...process.env, DISPLAY: screen.display, NO_AT_BRIDGE: '1' };
+    const watch = await watchScreen(screen.display, REOPEN_COLOUR, Array.from({ length: REOPEN_COUNT }, (_, i) => bodyRect(i)), 30000);
+    const started = Date.now();
+    const floor = spawn(resolve(import.meta.dirname, '../build/bench_floor_note'), [], { env, stdio: ['pipe', 'ignore', 'ignore'], detached: true });
+    for (let i = 0; i < REOPEN_COUNT; i++) {
+      const p = gridPlace(i);
+      floor.stdin.write(`open ${p.pos_x} ${p.pos_y} ${p.width} ${p.height} ${REOPEN_COLOUR.slice(1)} reopened note ${i + 1}: a line of text to draw\n`);
+    }
+    const seen = await watch.finished;
+    times.push(seen.done === null ? null : seen.done - started);
+    try { process.kill(-floor.pid, 'SIGKILL'); } catch { /* gone */ }
+    await screen.stop();
+  }
+  return times;
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
