@@ -133,10 +133,12 @@ async function main() {
     console.log(`sort change to the painted list (${sort.length} changes): median ${fmt(median(sort))}, p90 ${fmt(quantile(sort, 0.9))}, max ${fmt(Math.max(...sort))} (target median under 33 ms)`);
     console.log(`memory (PSS of the process tree): empty panel ${emptyPss.toFixed(1)} MiB, 1000-note list ${fullPss.toFixed(1)} MiB, difference ${(fullPss - emptyPss).toFixed(1)} MiB (target under 25 MiB)`);
   }
-  printReopen('no compositor', reopen, ' (target under 2000 ms)');
-  const floorMs = median(floor.map((ms) => ms ?? Infinity));
-  console.log(`  floor: WebKitGTK alone putting the 20 cards with their text on the screen from exec (bench_floor_note: one web process, static pages, no panel), ${RUNS} runs: median ${fmt(floorMs)}  [${floor.map((ms) => fmt(ms ?? Infinity)).join(', ')}]; the program takes ${(median(reopen.map((r) => r.ms ?? Infinity)) / floorMs).toFixed(2)} times the floor`);
+  const reopenMs = printReopen('no compositor', reopen, ' (target under 2000 ms)');
+  const floorTimes = floor.map((ms) => ms ?? Infinity);
+  const floorMs = median(floorTimes);
+  console.log(`  floor: WebKitGTK alone putting the 20 cards with their text on the screen from exec (bench_floor_note: one web process, static pages, no panel), ${RUNS} runs: median ${fmt(floorMs)}  [${floorTimes.map(fmt).join(', ')}]; the program takes ${(reopenMs / floorMs).toFixed(2)} times the floor`);
   printReopen('under xcompmgr -n', composited, '');
+  /** Prints one reopening case and answers its median time. */
   function printReopen(screen, runs, target) {
     const times = runs.map((r) => r.ms ?? Infinity);
     console.log(`reopening 20 note windows, ${screen}, exec to all 20 showing their text on the screen (no driver), ${RUNS} runs: median ${fmt(median(times))}  [${times.map(fmt).join(', ')}]${target}`);
@@ -144,6 +146,7 @@ async function main() {
     console.log(`  windows by what their place looked like before their text, per run (desktop not counted; white or other where the panel lies beneath): ${runs.map((r) => JSON.stringify(r.before)).join(' ')}`);
     const mib = (key) => median(runs.map((r) => r.memory[key])).toFixed(1);
     console.log(`  memory of the process tree with the 20 windows open (medians, MiB): PSS ${mib('pss')}, USS ${mib('uss')}, private dirty ${mib('dirty')}`);
+    return median(times);
   }
   console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }

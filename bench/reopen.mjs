@@ -7,9 +7,8 @@
 import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { executable, sleep, startDisplay } from '../e2e/support.mjs';
-import { resolve } from 'node:path';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
 import { steadyMemory } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
