@@ -20,13 +20,11 @@ export default defineConfig({
       },
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
-        chunkFileNames: 'assets/[name]-[hash].js',
+        // Rollup puts what both pages use into one chunk and leaves what only
+        // one page uses in that page's script: no note window evaluates the
+        // panel's icons and helpers. Two entries make one such chunk.
+        chunkFileNames: 'assets/ContextMenuShared-[hash].js',
         assetFileNames: 'assets/[name]-[hash][extname]',
-        // Everything both pages load goes into one chunk of its own.
-        manualChunks(id) {
-          if (id.includes('/node_modules/') || id.includes('/web/shared/')) return 'ContextMenuShared';
-          return undefined;
-        },
       },
     },
   },

@@ -41,10 +41,10 @@ void set_shapes(GtkWidget* window, bool hidden) {
   }
 }
 
-// In a world of its own, so that nothing the page defines stands in its way.
-constexpr const char* kRevealWorld = "varu-reveal";
 // The next frame's callbacks run just before that frame is painted; a task
-// queued from them runs once it has been.
+// queued from them runs once it has been. It runs in the page's own world:
+// the pages are the program's own, and a world of its own would give every
+// window a second set of script globals for as long as it is open.
 constexpr const char* kNextFramePainted =
     "await new Promise((done) => requestAnimationFrame(() => setTimeout(done))); return true;";
 
@@ -81,7 +81,7 @@ void bring_into_sight(GtkWidget* window) { set_shapes(window, false); }
 void after_page_paints(WebKitWebView* view, std::function<void()> done) {
   auto* pending = std::make_unique<std::function<void()>>(std::move(done)).release();
   webkit_web_view_call_async_javascript_function(
-      view, kNextFramePainted, -1, nullptr, kRevealWorld, nullptr, nullptr,
+      view, kNextFramePainted, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void()>> pending(static_cast<std::function<void()>*>(data));
         if (JSCValue* value =
