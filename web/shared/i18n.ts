@@ -23,7 +23,17 @@ export const LANGUAGES: readonly LanguageEntry[] = [
   { value: 'pt', label: 'Português' },
 ];
 
-const zhCN: Dictionary = {
+/**
+ * A language's texts are made the first time a page looks one up. A page
+ * shows one language, with Simplified Chinese behind it, and making all
+ * three at start costs every note window memory it never uses.
+ */
+function builtOnFirstUse(build: () => Dictionary): () => Dictionary {
+  let built: Dictionary | undefined;
+  return () => (built ??= build());
+}
+
+const zhCN = builtOnFirstUse(() => ({
   'tab.notes': '便签',
   'tab.settings': '设置',
   'tab.trash': '回收站',
@@ -230,11 +240,11 @@ const zhCN: Dictionary = {
 
   'dialog.ok': '确定',
   'dialog.cancel': '取消',
-};
+}));
 
 // Without the desktop-shortcut texts (they show in Simplified Chinese) and
 // with a name for every language of the select.
-const zhTW: Dictionary = {
+const zhTW = builtOnFirstUse(() => ({
   'tab.notes': '便簽',
   'tab.settings': '設定',
   'tab.trash': '垃圾桶',
@@ -444,9 +454,9 @@ const zhTW: Dictionary = {
 
   'dialog.ok': '確定',
   'dialog.cancel': '取消',
-};
+}));
 
-const en: Dictionary = {
+const en = builtOnFirstUse(() => ({
   'tab.notes': 'Notes',
   'tab.settings': 'Settings',
   'tab.trash': 'Trash',
@@ -653,13 +663,19 @@ const en: Dictionary = {
 
   'dialog.ok': 'OK',
   'dialog.cancel': 'Cancel',
-};
+}));
 
 // The further languages are offered but have no texts yet: they show zh-CN.
 export const DICTIONARIES: Readonly<Record<string, Dictionary>> = {
-  'zh-CN': zhCN,
-  'zh-TW': zhTW,
-  en,
+  get 'zh-CN'() {
+    return zhCN();
+  },
+  get 'zh-TW'() {
+    return zhTW();
+  },
+  get en() {
+    return en();
+  },
   ja: {},
   ru: {},
   fr: {},
@@ -692,8 +708,8 @@ function textIn(dictionary: Dictionary, key: string): string | undefined {
 }
 
 export function lookup(language: string, key: string, params?: TextParams): string {
-  const dictionary = Object.hasOwn(DICTIONARIES, language) ? DICTIONARIES[language] : zhCN;
-  const text = textIn(dictionary, key) ?? textIn(zhCN, key) ?? key;
+  const dictionary = Object.hasOwn(DICTIONARIES, language) ? DICTIONARIES[language] : zhCN();
+  const text = textIn(dictionary, key) ?? textIn(zhCN(), key) ?? key;
   return interpolate(text, params);
 }
 
