@@ -4,6 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryStorage } from '../test-support/memoryStorage';
 import { loadPage, type Page } from '../test-support/page';
 import { monitorOf, SqliteBridge } from '../test-support/sqliteBridge';
+import { watchStyleReads } from '../test-support/styleReads';
+import { writeStylesAsAttributes } from '../shared/styleAttribute';
+
+// As the note page does before its first drawing.
+writeStylesAsAttributes();
 
 const NOTE = 7;
 let bridge: SqliteBridge;
@@ -349,6 +354,20 @@ describe('menu', () => {
     expect(row()?.bg_color).toBe('#86efac');
     expect(view.container.querySelector('.color-picker-panel')).toBeNull();
     expect(view.container.querySelector<HTMLElement>('.note-card')!.style.background).toMatch(/rgba\(134, ?239, ?172, ?0\.5\)/);
+  });
+
+  it('card, body, menu and picker get their styles without the page reading element.style', async () => {
+    const reads = watchStyleReads();
+    const view = await mount();
+    await openMenu(view);
+    expect(view.container.querySelector('.context-menu')!.getAttribute('style')).toMatch(/left: \d+px; top: \d+px; max-height: \d+px/);
+    fireEvent.click(entry(view, '背景颜色'));
+    await pass();
+    fireEvent.click(view.container.querySelectorAll('.color-dot')[2]);
+    await pass();
+    expect(view.container.querySelector('.note-card')!.getAttribute('style')).toMatch(/^background: rgba\(134, ?239, ?172/);
+    expect(view.container.querySelector('textarea')!.getAttribute('style')).toBe('font-size: 14px; color: #333333; font-family: Microsoft YaHei');
+    expect(reads).toEqual([]);
   });
 
   it('the font-size entry shows the size', async () => {

@@ -415,8 +415,6 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
   const lastTitle = useRef<string | null>(null);
   useEffect(() => {
     if (!note) return;
-    document.documentElement.style.backgroundColor = 'transparent';
-    document.body.style.backgroundColor = 'transparent';
     const title = noteTitle(note.content, translate('note.title'));
     if (title === lastTitle.current) return;
     lastTitle.current = title;
@@ -425,7 +423,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     } catch {
       // outside the host: no window to title
     }
-  }, [note?.content, note?.bg_color, note !== null]);
+  }, [note?.content, note !== null]);
 
   // Counted only while the bar is shown: a long note is split on every key otherwise.
   const wordCount = useMemo<WordCount>(

@@ -3,7 +3,10 @@ import { currentWindow } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { NoteWindow } from './NoteWindow';
 import { readNoteIdFromUrl } from './noteRules';
+import { writeStylesAsAttributes } from '../shared/styleAttribute';
 import './note.css';
+
+writeStylesAsAttributes();
 
 // The store list is filled before the first drawing where the database allows.
 void useNoteStore

@@ -5,6 +5,7 @@
 import type { RefObject } from 'preact';
 import { useLayoutEffect } from 'preact/hooks';
 import { fitMenuStart } from './menuPosition';
+import { styleText } from './styleAttribute';
 
 export function useFitInWindow(ref: RefObject<HTMLElement>, x: number, y: number): void {
   // After every render: the entries (and with them the size) may have changed.
@@ -12,8 +13,11 @@ export function useFitInWindow(ref: RefObject<HTMLElement>, x: number, y: number
     const element = ref.current;
     if (!element) return;
     const { innerWidth, innerHeight } = window;
-    element.style.maxHeight = `${innerHeight}px`;
-    element.style.left = `${fitMenuStart(x, element.offsetWidth, innerWidth)}px`;
-    element.style.top = `${fitMenuStart(y, element.offsetHeight, innerHeight)}px`;
+    const maxHeight = `${innerHeight}px`;
+    // Measured at the asked-for place, capped to the window, then moved.
+    element.setAttribute('style', styleText({ left: `${x}px`, top: `${y}px`, maxHeight }));
+    const left = `${fitMenuStart(x, element.offsetWidth, innerWidth)}px`;
+    const top = `${fitMenuStart(y, element.offsetHeight, innerHeight)}px`;
+    element.setAttribute('style', styleText({ left, top, maxHeight }));
   });
 }
