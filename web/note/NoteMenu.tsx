@@ -1,18 +1,4 @@
-import {
-  Copy,
-  FileOutput,
-  FileSymlink,
-  FileText,
-  Lock,
-  LockOpen,
-  Palette,
-  PenTool,
-  Pin,
-  PinOff,
-  SquareCheckBig,
-  Trash2,
-  Type,
-} from 'lucide-preact';
+import { NoteIcon } from './NoteIcon';
 import type { ComponentChildren } from 'preact';
 import {
   ColorPickerPanel,
@@ -81,42 +67,42 @@ export function NoteMenu({ note, menu, picker, deleteArmed, actions }: NoteMenuP
     <>
       {menu && (
         <ContextMenu x={menu.x} y={menu.y} className="context-menu">
-          <Entry icon={locked ? <LockOpen size={ICON} /> : <Lock size={ICON} />} onClick={actions.toggleLock}>
+          <Entry icon={locked ? <NoteIcon name="lock-open" size={ICON} /> : <NoteIcon name="lock" size={ICON} />} onClick={actions.toggleLock}>
             {locked ? t('ctx.unlockPosition') : t('ctx.lockPosition')}
           </Entry>
-          <Entry icon={pinned ? <PinOff size={ICON} /> : <Pin size={ICON} />} onClick={actions.togglePin}>
+          <Entry icon={pinned ? <NoteIcon name="pin-off" size={ICON} /> : <NoteIcon name="pin" size={ICON} />} onClick={actions.togglePin}>
             {pinned ? t('ctx.unpin') : t('ctx.pin')}
           </Entry>
           <div class="context-menu-divider" />
-          <Entry icon={todo ? <FileText size={ICON} /> : <SquareCheckBig size={ICON} />} onClick={actions.switchMode}>
+          <Entry icon={todo ? <NoteIcon name="file-text" size={ICON} /> : <NoteIcon name="square-check-big" size={ICON} />} onClick={actions.switchMode}>
             {todo ? t('ctx.switchToText') : t('ctx.switchToTodo')}
           </Entry>
           <div class="context-menu-divider" />
-          <Entry icon={<Palette size={ICON} />} onClick={() => actions.openPicker('bgColor')}>
+          <Entry icon={<NoteIcon name="palette" size={ICON} />} onClick={() => actions.openPicker('bgColor')}>
             {t('ctx.bgColor')}
           </Entry>
-          <Entry icon={<Type size={ICON} />} onClick={() => actions.openPicker('fontSize')}>
+          <Entry icon={<NoteIcon name="type" size={ICON} />} onClick={() => actions.openPicker('fontSize')}>
             {`${t('ctx.fontSize')}：${note.font_size}px`}
           </Entry>
-          <Entry icon={<PenTool size={ICON} />} onClick={() => actions.openPicker('fontColor')}>
+          <Entry icon={<NoteIcon name="pen-tool" size={ICON} />} onClick={() => actions.openPicker('fontColor')}>
             {t('ctx.fontColor')}
           </Entry>
-          <Entry icon={<Type size={ICON} />} onClick={() => actions.openPicker('fontFamily')}>
+          <Entry icon={<NoteIcon name="type" size={ICON} />} onClick={() => actions.openPicker('fontFamily')}>
             {t('ctx.fontFamily')}
           </Entry>
           <div class="context-menu-divider" />
-          <Entry icon={<Copy size={ICON} />} onClick={actions.copyText}>
+          <Entry icon={<NoteIcon name="copy" size={ICON} />} onClick={actions.copyText}>
             {t('ctx.copyText')}
           </Entry>
-          <Entry icon={<FileSymlink size={ICON} />} onClick={actions.cloneNote}>
+          <Entry icon={<NoteIcon name="file-symlink" size={ICON} />} onClick={actions.cloneNote}>
             {t('ctx.cloneNote')}
           </Entry>
-          <Entry icon={<FileOutput size={ICON} />} onClick={actions.exportText}>
+          <Entry icon={<NoteIcon name="file-output" size={ICON} />} onClick={actions.exportText}>
             {t('ctx.exportText')}
           </Entry>
           <div class="context-menu-divider" />
           <Entry
-            icon={deleteArmed ? undefined : <Trash2 size={ICON} />}
+            icon={deleteArmed ? undefined : <NoteIcon name="trash" size={ICON} />}
             style={{ color: '#dc2626' }}
             onClick={actions.requestDelete}
           >

@@ -1,4 +1,4 @@
-import { CircleAlert, Lock, LockOpen, Pin, PinOff, Plus, SquareCheckBig, X } from 'lucide-preact';
+import { NoteIcon } from './NoteIcon';
 import { useTranslation } from '../shared/i18n';
 import type { NoteRecord } from '../shared/types';
 import type { SaveStatus } from './noteSaver';
@@ -25,23 +25,23 @@ export function TitleBar({ note, status, failure, onNew, onLock, onPin, onClose 
       <div class="note-title" data-drag-region={drag}>
         {note.mode === 'todo' && (
           <span class="mode-badge" title={t('todo.mode')}>
-            <SquareCheckBig size={12} />
+            <NoteIcon name="square-check-big" size={12} />
           </span>
         )}
         <button class="action-btn" title={t('note.newNote')} onClick={onNew}>
-          <Plus size={12} />
+          <NoteIcon name="plus" size={12} />
         </button>
         <button class="action-btn" title={locked ? t('note.locked') : t('note.unlocked')} onClick={onLock}>
-          {locked ? <Lock size={12} /> : <LockOpen size={12} />}
+          {locked ? <NoteIcon name="lock" size={12} /> : <NoteIcon name="lock-open" size={12} />}
         </button>
         <button class="action-btn" title={pinned ? t('note.unpin') : t('note.pin')} onClick={onPin}>
-          {pinned ? <PinOff size={12} /> : <Pin size={12} />}
+          {pinned ? <NoteIcon name="pin-off" size={12} /> : <NoteIcon name="pin" size={12} />}
         </button>
       </div>
       <div class="note-actions">
         {status === 'failed' ? (
           <span class="save-failed" role="status" title={failure}>
-            <CircleAlert size={12} />
+            <NoteIcon name="circle-exclamation-point" size={12} />
             {t('save.failed')}
           </span>
         ) : (
@@ -50,7 +50,7 @@ export function TitleBar({ note, status, failure, onNew, onLock, onPin, onClose 
           )
         )}
         <button class="action-btn delete-btn" title={t('note.close')} onClick={onClose}>
-          <X size={12} />
+          <NoteIcon name="x" size={12} />
         </button>
       </div>
     </div>

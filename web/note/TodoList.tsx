@@ -1,4 +1,4 @@
-import { Check, Plus, Square, X } from 'lucide-preact';
+import { NoteIcon } from './NoteIcon';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useTranslation } from '../shared/i18n';
 import { useSettingsStore } from '../shared/settingsStore';
@@ -54,7 +54,7 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
               title={item.done ? t('todo.markUndone') : t('todo.markDone')}
               onClick={() => onChange(toggleItem(items, index))}
             >
-              {item.done ? <Check size={14} /> : <Square size={14} />}
+              {item.done ? <NoteIcon name="check" size={14} /> : <NoteIcon name="square" size={14} />}
             </button>
             <input
               class="todo-item-text"
@@ -65,7 +65,7 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
               onInput={(e) => onChange(editItem(items, index, e.currentTarget.value))}
             />
             <button class="todo-item-del" title={t('todo.removeItem')} onClick={() => onChange(removeItem(items, index))}>
-              <X size={12} />
+              <NoteIcon name="x" size={12} />
             </button>
           </div>
         ))}
@@ -84,7 +84,7 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
           }}
         />
         <button class="todo-add-btn" title={t('todo.add')} onClick={add}>
-          <Plus size={14} />
+          <NoteIcon name="plus" size={14} />
         </button>
       </div>
     </div>
