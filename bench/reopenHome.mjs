@@ -1,7 +1,7 @@
-// A home folder whose notes.db holds 20 notes, all listed as open, so that a
-// start reopens their windows. The notes lie in a grid, none covering
-// another, each on a card of one colour with a line of text, so that the
-// screen shows when every one is drawn.
+// A home folder whose notes.db holds 20 notes, all (or the first few) listed
+// as open, so that a start reopens their windows. The notes lie in a grid,
+// none covering another, each on a card of one colour with a line of text,
+// so that the screen shows when every one is drawn.
 import { startApp } from '../e2e/support.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
 
@@ -19,7 +19,8 @@ export function bodyRect(i) {
   return `${p.pos_x + 12},${p.pos_y + 32},${p.width - 24},${p.height - 60}`;
 }
 
-export async function reopenHome() {
+/** The home; `open` of its notes (the first ones) are listed as open. */
+export async function reopenHome(open = REOPEN_COUNT) {
   const notes = Array.from({ length: REOPEN_COUNT }, (_, i) => ({
     content: `reopened note ${i + 1}: a line of text to draw`,
     bg_color: REOPEN_COLOUR,
@@ -29,7 +30,7 @@ export async function reopenHome() {
   const app = await startApp({ home });
   try {
     await waitForPanel(app);
-    const ids = notes.map((_, i) => i + 1);
+    const ids = notes.map((_, i) => i + 1).slice(0, open);
     await app.driver.executeScript(`localStorage.setItem('varu-notes-settings', JSON.stringify({ openNoteIds: ${JSON.stringify(ids)} }))`);
   } finally {
     await app.stop({ keepHome: true });
