@@ -1,3 +1,3 @@
-export const NOTE_ICONS_CSS: string;
-export function noteIconsCss(names: readonly string[]): Promise<string>;
+export const NOTE_ICON_SHAPES: string;
+export function noteIconShapes(names: readonly string[]): Promise<string>;
 export function noteIconNames(): string[];

@@ -1,11 +1,12 @@
-// An icon of a note window: a span masked with the icon's shape (noteIcons.css)
-// and filled with the text colour, as lucide's SVG strokes take it. Many note
-// windows stay open at once, and an SVG element in each of them costs its
-// page script wrappers and a render tree of its own; the masks are decoded
-// once for all windows. The panel, a single window, keeps lucide's components.
+// An icon of a note window: lucide's shape, written into the page as markup.
+// Many note windows stay open at once, and a lucide component gives each of
+// them script objects for every SVG element and the SVG prototypes behind
+// them; markup the page only parses gives it the same drawing without them.
+// The panel, a single window, keeps lucide's components.
 import type { NoteIconName } from './noteIconNames';
-import './noteIcons.css';
+import { NOTE_ICON_ATTRIBUTES, NOTE_ICON_SHAPES } from './noteIconShapes';
 
 export function NoteIcon({ name, size }: { name: NoteIconName; size: number }) {
-  return <span class={`note-icon note-icon-${name}`} aria-hidden="true" style={{ width: `${size}px`, height: `${size}px` }} />;
+  const svg = `<svg width="${size}" height="${size}" ${NOTE_ICON_ATTRIBUTES}>${NOTE_ICON_SHAPES[name]}</svg>`;
+  return <span class="note-icon" aria-hidden="true" dangerouslySetInnerHTML={{ __html: svg }} />;
 }

@@ -1,5 +1,5 @@
 // The icons a note window shows, by their file names in lucide-preact.
-// noteIcons.css holds their shapes; `node tools/noteIcons.mjs` writes it anew
+// noteIconShapes.ts holds their shapes; `node tools/noteIcons.mjs` writes it anew
 // from this list.
 export const NOTE_ICONS = [
   'check',
