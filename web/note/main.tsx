@@ -1,11 +1,12 @@
 import { render } from 'preact';
 import { currentWindow } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
+import { writeStylesAsAttributes } from '../shared/styleAttribute';
 import { NoteWindow } from './NoteWindow';
 import { readNoteIdFromUrl } from './noteRules';
-import { writeStylesAsAttributes } from '../shared/styleAttribute';
 import './note.css';
 
+// Before the first drawing, so that no element is ever styled through element.style.
 writeStylesAsAttributes();
 
 // The store list is filled before the first drawing where the database allows.
