@@ -8,7 +8,8 @@ import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { executable, sleep, startDisplay } from '../e2e/support.mjs';
+import { sleep, startDisplay } from '../e2e/support.mjs';
+import { displayEnv, startProgram, stopProgram } from './detachedProgram.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
 import { steadyMemory } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
@@ -32,16 +33,13 @@ export async function measureReopen(runs, { compositor = false } = {}) {
       const copy = mkdtempSync(join(tmpdir(), 'varu-reopen-'));
       cpSync(home, copy, { recursive: true, filter: (f) => !f.endsWith('.sock') });
       const screen = await startDisplay();
-      const env = { ...process.env, HOME: copy, DISPLAY: screen.display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
-      delete env.XDG_CONFIG_HOME;
-      delete env.XDG_DATA_HOME;
-      delete env.WAYLAND_DISPLAY;
+      const env = displayEnv(screen.display, copy);
       const composite = compositor ? spawn('xcompmgr', [compositor === true ? '-n' : `-${compositor}`], { env, stdio: 'ignore' }) : null;
       if (composite) await sleep(300);
       const rects = Array.from({ length: REOPEN_COUNT }, (_, i) => bodyRect(i));
       const watch = await watchScreen(screen.display, REOPEN_COLOUR, rects, 30000);
       const started = Date.now();
-      const program = spawn(executable, [], { env, stdio: 'ignore', detached: true });
+      const program = startProgram(env);
       const seen = await watch.finished;
       // What the 20 windows cost once they have settled, in MiB (see processStats).
       const memory = await steadyMemory(program.pid, { settleMs: 3000, samples: 5 });
@@ -58,9 +56,7 @@ export async function measureReopen(runs, { compositor = false } = {}) {
           console.log(`  ${i}: ${looks.map(([ms, look]) => `${look}@${ms - started}`).join(' ')}`);
         }
       }
-      try { process.kill(-program.pid, 'SIGTERM'); } catch { /* gone */ }
-      await sleep(1500);
-      try { process.kill(-program.pid, 'SIGKILL'); } catch { /* gone */ }
+      await stopProgram(program);
       composite?.kill('SIGKILL');
       await screen.stop();
       rmSync(copy, { recursive: true, force: true });

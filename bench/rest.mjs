@@ -10,7 +10,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { executable, sleep, startDisplay } from '../e2e/support.mjs';
+import { sleep, startDisplay } from '../e2e/support.mjs';
+import { displayEnv, startProgram, stopProgram } from './detachedProgram.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
 import { median, tree } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
@@ -57,14 +58,6 @@ async function cpuOver(pid, ms) {
   return { percent: (total / 1e6 / ms) * 100, ms: total / 1e6, watched: after.size, threads: threads.slice(0, 6) };
 }
 
-function displayEnv(display, home) {
-  const env = { ...process.env, HOME: home, DISPLAY: display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
-  delete env.XDG_CONFIG_HOME;
-  delete env.XDG_DATA_HOME;
-  delete env.WAYLAND_DISPLAY;
-  return env;
-}
-
 /** The X window of the panel (the one titled "Varu Notes"). */
 function panelWindow(env) {
   return execFileSync('xdotool', ['search', '--name', '^Varu Notes$'], { env }).toString().trim().split('\n')[0];
@@ -77,7 +70,7 @@ export async function measureRest() {
   cpSync(home, copy, { recursive: true, filter: (f) => !f.endsWith('.sock') });
   const screen = await startDisplay();
   const env = displayEnv(screen.display, copy);
-  const program = spawn(executable, [], { env, stdio: 'ignore', detached: true });
+  const program = startProgram(env);
   const x = (...args) => execFileSync('xdotool', args.map(String), { env });
   try {
     const rects = Array.from({ length: REOPEN_COUNT }, (_, i) => bodyRect(i));
@@ -102,9 +95,7 @@ export async function measureRest() {
     }
     return results;
   } finally {
-    try { process.kill(-program.pid, 'SIGTERM'); } catch { /* gone */ }
-    await sleep(1500);
-    try { process.kill(-program.pid, 'SIGKILL'); } catch { /* gone */ }
+    await stopProgram(program);
     await screen.stop();
     rmSync(copy, { recursive: true, force: true });
     rmSync(home, { recursive: true, force: true });

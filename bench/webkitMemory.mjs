@@ -7,29 +7,17 @@
 // of one more window (slope over 1 to 20) per category, the script heap after
 // a full collection (what of it was garbage not yet collected), and the
 // heaviest classes of objects per note page.
-import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { executable, sleep, startDisplay } from '../e2e/support.mjs';
+import { freePort, sleep, startDisplay } from '../e2e/support.mjs';
+import { displayEnv, startProgram, stopProgram } from './detachedProgram.mjs';
 import { REOPEN_COUNT, reopenHome } from './reopenHome.mjs';
 
 const OPEN_COUNTS = [1, 10, REOPEN_COUNT];
 const SETTLE_MS = Number(process.env.VARU_BENCH_SETTLE_MS ?? 15000);
 const MIB = 1024 * 1024;
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
 
 /** The inspector's targets, read from its HTTP page: [{url, socket}]. */
 async function targets(port) {
@@ -102,12 +90,7 @@ async function measure(open, home) {
   cpSync(home, copy, { recursive: true, filter: (f) => !f.endsWith('.sock') });
   const port = await freePort();
   const screen = await startDisplay();
-  const env = { ...process.env, HOME: copy, DISPLAY: screen.display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent',
-                WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` };
-  delete env.XDG_CONFIG_HOME;
-  delete env.XDG_DATA_HOME;
-  delete env.WAYLAND_DISPLAY;
-  const program = spawn(executable, [], { env, stdio: 'ignore', detached: true });
+  const program = startProgram(displayEnv(screen.display, copy, { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` }));
   try {
     let notes = [];
     for (let i = 0; i < 300 && notes.length < open; i++) {
@@ -130,9 +113,7 @@ async function measure(open, home) {
       session.close();
     }
   } finally {
-    try { process.kill(-program.pid, 'SIGTERM'); } catch { /* gone */ }
-    await sleep(1500);
-    try { process.kill(-program.pid, 'SIGKILL'); } catch { /* gone */ }
+    await stopProgram(program);
     await screen.stop();
     rmSync(copy, { recursive: true, force: true });
   }

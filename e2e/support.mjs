@@ -19,7 +19,7 @@ export const IDENTIFIER = 'com.divaverir.varunotes';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function freePort() {
+export function freePort() {
   return new Promise((done, fail) => {
     const server = createServer();
     server.once('error', fail);
