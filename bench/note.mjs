@@ -1,11 +1,12 @@
 // The note window in the real program: how long a window takes from
 // create_note_window to its text on screen, how much memory each further
-// window costs, and how long a key takes to show in a long note.
-import { spawn } from 'node:child_process';
-import { resolve } from 'node:path';
-import { inPage, startApp, startDisplay, sleep } from '../e2e/support.mjs';
+// window costs, and how long a key takes to show in a long note (each beside
+// what WebKitGTK alone takes for the same).
+import { inPage, startApp, sleep } from '../e2e/support.mjs';
+import { KEYS_AS_JSON, TYPED, keyFigures, watchKeys } from './keyLatency.mjs';
+import { startFloorNote } from './floorNote.mjs';
 import { watchScreen } from './screenWatch.mjs';
-import { median, quantile, steadyMemory } from './processStats.mjs';
+import { median, steadyMemory } from './processStats.mjs';
 import { bridgeSql, clickAt, focus, noteXWindow, schemaReady } from '../e2e/noteSupport.mjs';
 
 const steady = (pid) => steadyMemory(pid, { settleMs: 4000 });
@@ -62,32 +63,52 @@ async function timeOpening(app, id, colour) {
  * the same text on the same card, timed on the screen the same way.
  */
 async function floorOpenings(others, rounds) {
-  const screen = await startDisplay();
-  const env = { ...process.env, DISPLAY: screen.display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
-  const floor = spawn(resolve(import.meta.dirname, '../build/bench_floor_note'), [], { env, stdio: ['pipe', 'pipe', 'ignore'], detached: true });
+  const floor = await startFloorNote();
   try {
-    await new Promise((ready) => floor.stdout.on('data', (chunk) => { if (String(chunk).includes('ready')) ready(); }));
     for (let id = 1; id <= others; id++) {
       const p = place(id);
-      floor.stdin.write(`open ${p.x} ${p.y} ${p.w} ${p.h} fef08a note ${id}\n`);
+      floor.send(`open ${p.x} ${p.y} ${p.w} ${p.h} fef08a note ${id}`);
       await sleep(100);
     }
     await sleep(1000);
     const times = [];
     for (let round = 0; round < rounds; round++) {
       const p = place(1000 + round);
-      const watch = await watchScreen(screen.display, measured(round), [body(p)], 15000);
+      const watch = await watchScreen(floor.display, measured(round), [body(p)], 15000);
       const t0 = Date.now();
-      floor.stdin.write(`open ${p.x} ${p.y} ${p.w} ${p.h} ${measured(round).slice(1)} opening round ${round}: a line of text to draw\n`);
+      floor.send(`open ${p.x} ${p.y} ${p.w} ${p.h} ${measured(round).slice(1)} opening round ${round}: a line of text to draw`);
       const seen = await watch.finished;
       times.push(seen.done === null ? Infinity : seen.text.get(0) - t0);
-      floor.stdin.write('close\n');
+      floor.send('close');
       await sleep(300);
     }
     return median(times);
   } finally {
-    try { process.kill(-floor.pid, 'SIGKILL'); } catch { /* gone */ }
-    await screen.stop();
+    await floor.stop();
+  }
+}
+
+/**
+ * The floor for typing: WebKitGTK alone, a window with a text area of
+ * `length` characters on a card, keys typed and timed the same way.
+ */
+async function floorTyping(length) {
+  const floor = await startFloorNote();
+  try {
+    floor.send(`area 700 100 400 500 ${length}`);
+    if ((await floor.nextLine()) !== 'loaded') throw new Error('the floor\'s text area did not load');
+    await sleep(1000);
+    floor.send(`eval ${watchKeys('textarea').replace(/\n/g, ' ')}`);
+    await floor.nextLine();
+    await floor.xdotool('mousemove', '900', '580');
+    await floor.xdotool('click', '1');
+    await floor.xdotool('key', 'ctrl+End');
+    await floor.xdotool('type', '--delay', '60', TYPED);
+    await sleep(500);
+    floor.send(`eval ${KEYS_AS_JSON}`);
+    return keyFigures(JSON.parse(await floor.nextLine()));
+  } finally {
+    await floor.stop();
   }
 }
 
@@ -169,30 +190,22 @@ try {
     await app.switchToNote(id);
     const win = await noteXWindow(app, 700, 100);
     await sleep(1000);
-    // Each key: from its key event reaching the page to the frame that shows
-    // it (a frame callback, then a task queued behind that frame's painting).
-    await app.driver.executeScript(`
-      window.__latency = [];
-      const area = document.querySelector('textarea.note-body');
-      window.addEventListener('keydown', (e) => {
-        if (e.key.length !== 1) return;
-        const start = performance.now();
-        requestAnimationFrame(() => {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => window.__latency.push(performance.now() - start);
-          channel.port2.postMessage(0);
-        });
-      }, true);
-      area.focus();
-      area.setSelectionRange(area.value.length, area.value.length);`);
+    await app.driver.executeScript(watchKeys('textarea.note-body'));
     await focus(app, win);
     await clickAt(app, win.x + 200, win.y + 480);
     await app.x('key', 'ctrl+End');
-    await app.x('type', '--delay', '60', 'the quick brown fox jumps over the lazy dog and types on');
+    await app.x('type', '--delay', '60', TYPED);
     await sleep(500);
-    const latency = await app.driver.executeScript('return window.__latency');
+    const keys = keyFigures(JSON.parse(await app.driver.executeScript(`return ${KEYS_AS_JSON}`)));
     const length = await app.driver.executeScript('return document.querySelector("textarea.note-body").value.length');
-    console.log(`typing in a note of ${length} characters: ${latency.length} keys, median ${median(latency).toFixed(1)} ms, 95th percentile ${quantile(latency, 0.95).toFixed(1)} ms   target < 16 ms`);
+    const floor = await floorTyping(LONG);
+    console.log(`typing in a note of ${length} characters: ${keys.count} keys, median ${keys.median.toFixed(1)} ms, 95th percentile ${keys.p95.toFixed(1)} ms   target < 16 ms`);
+    console.log(`  floor (WebKitGTK alone, a text area of as many characters on a card, bench_floor_note): ${floor.count} keys, median ${floor.median.toFixed(1)} ms, 95th percentile ${floor.p95.toFixed(1)} ms;` +
+                ` the program's 95th percentile is ${(keys.p95 / floor.p95).toFixed(2)} times the floor's`);
+    console.log('  a key\'s time, medians, program / floor (the page\'s clock counts whole ms):' +
+                ` WebKit's editing ${keys.editing.toFixed(1)} / ${floor.editing.toFixed(1)} ms, the page's handlers and drawing ${keys.handlers.toFixed(1)} / ${floor.handlers.toFixed(1)} ms,` +
+                ` waiting for the frame ${keys.waiting.toFixed(1)} / ${floor.waiting.toFixed(1)} ms, the frame's style, layout and painting ${keys.frame.toFixed(1)} / ${floor.frame.toFixed(1)} ms;` +
+                ` slowest key ${keys.slowest.toFixed(0)} / ${floor.slowest.toFixed(0)} ms`);
   }
 } finally {
   await app.stop();

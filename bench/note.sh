@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints the note window's figures: opening time beside its floor, memory per
-# further note window, and typing latency in a long note.
+# further note window, and typing latency in a long note beside its floor.
 # Uses VARU_EXECUTABLE (default build/varu-notes); VARU_BENCH_ONLY=opening or
 # VARU_BENCH_ONLY=typing measures that part alone.
 set -euo pipefail

@@ -1,0 +1,43 @@
+// bench_floor_note on a display of its own: WebKitGTK alone, driven by lines
+// on its standard input, answering with lines on its standard output.
+import { spawn } from 'node:child_process';
+import { resolve } from 'node:path';
+import { startDisplay } from '../e2e/support.mjs';
+
+/** The floor, started and ready: send(line), nextLine(), xdotool(...args), stop(). */
+export async function startFloorNote() {
+  const screen = await startDisplay();
+  const env = { ...process.env, DISPLAY: screen.display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
+  const floor = spawn(resolve(import.meta.dirname, '../build/bench_floor_note'), [], { env, stdio: ['pipe', 'pipe', 'ignore'], detached: true });
+  const lines = [];
+  let partial = '';
+  let arrived = () => {};
+  floor.stdout.setEncoding('utf8');
+  floor.stdout.on('data', (chunk) => {
+    const parts = (partial + chunk).split('\n');
+    partial = parts.pop();
+    lines.push(...parts);
+    arrived();
+  });
+  const nextLine = async () => {
+    while (lines.length === 0) await new Promise((done) => { arrived = done; });
+    return lines.shift();
+  };
+  const stop = async () => {
+    try { process.kill(-floor.pid, 'SIGKILL'); } catch { /* gone */ }
+    await screen.stop();
+  };
+  if ((await nextLine()) !== 'ready') {
+    await stop();
+    throw new Error('bench_floor_note did not start');
+  }
+  return {
+    display: screen.display,
+    send: (line) => floor.stdin.write(`${line}\n`),
+    nextLine,
+    xdotool: (...args) => new Promise((done, fail) => {
+      spawn('xdotool', args, { env, stdio: 'ignore' }).on('exit', (code) => (code === 0 ? done() : fail(new Error(`xdotool ${args[0]}: ${code}`))));
+    }),
+    stop,
+  };
+}
