@@ -6,7 +6,7 @@ import { inPage, startApp, sleep } from '../e2e/support.mjs';
 import { KEYS_AS_JSON, TYPED, keyFigures, watchKeys } from './keyLatency.mjs';
 import { startFloorNote } from './floorNote.mjs';
 import { watchScreen } from './screenWatch.mjs';
-import { median, steadyMemory } from './processStats.mjs';
+import { median, stealMeter, steadyMemory } from './processStats.mjs';
 import { bridgeSql, clickAt, focus, noteXWindow, schemaReady } from '../e2e/noteSupport.mjs';
 
 const steady = (pid) => steadyMemory(pid, { settleMs: 4000 });
@@ -112,6 +112,7 @@ async function floorTyping(length) {
   }
 }
 
+const stolen = stealMeter();
 const app = await startApp({ env: { VARU_CONSOLE_TO_STDOUT: '' } });
 try {
   await schemaReady(app);
@@ -210,3 +211,4 @@ try {
 } finally {
   await app.stop();
 }
+console.log(`CPU time the hypervisor took over the whole run (steal): ${stolen().toFixed(1)} %`);

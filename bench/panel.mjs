@@ -3,7 +3,7 @@
 // the process tree, and the reopening of 20 note windows at start.
 import { readFileSync } from 'node:fs';
 import { startApp, sleep } from '../e2e/support.mjs';
-import { median, quantile, steadyPss as settledPss } from './processStats.mjs';
+import { median, quantile, stealMeter, steadyPss as settledPss } from './processStats.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
 import { measureReopen, measureReopenFloor } from './reopen.mjs';
 
@@ -80,6 +80,7 @@ const LATENCY = `
   })().then(done, (e) => done({ error: String(e) }));`;
 
 async function main() {
+  const stolen = stealMeter();
   const notes = thousandNotes();
   const startEmpty = [];
   const startFull = [];
@@ -148,7 +149,7 @@ async function main() {
     console.log(`  memory of the process tree with the 20 windows open (medians, MiB): PSS ${mib('pss')}, USS ${mib('uss')}, private dirty ${mib('dirty')}`);
     return median(times);
   }
-  console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}; CPU time the hypervisor took over the whole run (steal): ${stolen().toFixed(1)} %`);
 }
 
 main().catch((e) => {

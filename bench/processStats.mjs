@@ -15,6 +15,28 @@ export const quantile = (values, q) => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** The machine's CPU time so far from /proc/stat, in clock ticks: all of it and the hypervisor's steal. */
+function cpuTicks() {
+  const fields = readFileSync('/proc/stat', 'utf8').split('\n')[0].trim().split(/\s+/).slice(1).map(Number);
+  // user nice system idle iowait irq softirq steal (guest time is counted in user)
+  return { all: fields.slice(0, 8).reduce((a, b) => a + b, 0), steal: fields[7] ?? 0 };
+}
+
+/**
+ * Starts counting the share of the machine's CPU time that the hypervisor
+ * took (steal) on a virtual machine; the answer, called later, is that share
+ * in percent since the start. Timings taken while it is high are not the
+ * program's own.
+ */
+export function stealMeter() {
+  const start = cpuTicks();
+  return () => {
+    const now = cpuTicks();
+    const all = now.all - start.all;
+    return all > 0 ? (100 * (now.steal - start.steal)) / all : 0;
+  };
+}
+
 /** The process and all its descendants, parents first. */
 export function tree(pid) {
   const pids = [pid];
