@@ -1,13 +1,17 @@
 // bench_floor_note on a display of its own: WebKitGTK alone, driven by lines
 // on its standard input, answering with lines on its standard output.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { resolve } from 'node:path';
+import { promisify } from 'node:util';
 import { startDisplay } from '../e2e/support.mjs';
+import { displayEnv } from './detachedProgram.mjs';
+
+const run = promisify(execFile);
 
 /** The floor, started and ready: send(line), nextLine(), xdotool(...args), stop(). */
 export async function startFloorNote() {
   const screen = await startDisplay();
-  const env = { ...process.env, DISPLAY: screen.display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
+  const env = displayEnv(screen.display, process.env.HOME);
   const floor = spawn(resolve(import.meta.dirname, '../build/bench_floor_note'), [], { env, stdio: ['pipe', 'pipe', 'ignore'], detached: true });
   const lines = [];
   let partial = '';
@@ -35,9 +39,7 @@ export async function startFloorNote() {
     display: screen.display,
     send: (line) => floor.stdin.write(`${line}\n`),
     nextLine,
-    xdotool: (...args) => new Promise((done, fail) => {
-      spawn('xdotool', args, { env, stdio: 'ignore' }).on('exit', (code) => (code === 0 ? done() : fail(new Error(`xdotool ${args[0]}: ${code}`))));
-    }),
+    xdotool: (...args) => run('xdotool', args, { env }),
     stop,
   };
 }

@@ -1,3 +1,3 @@
-export const NOTE_ICON_SHAPES: string;
+export const NOTE_ICON_SHAPES_FILE: string;
 export function noteIconShapes(names: readonly string[]): Promise<string>;
 export function noteIconNames(): string[];

@@ -9,7 +9,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const lucide = join(root, 'node_modules/lucide-preact');
-export const NOTE_ICON_SHAPES = join(root, 'web/note/noteIconShapes.ts');
+export const NOTE_ICON_SHAPES_FILE = join(root, 'web/note/noteIconShapes.ts');
 
 const escapeAttribute = (value) => String(value).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 
@@ -59,6 +59,6 @@ export function noteIconNames() {
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
-  writeFileSync(NOTE_ICON_SHAPES, await noteIconShapes(noteIconNames()));
-  console.log(`wrote ${NOTE_ICON_SHAPES}`);
+  writeFileSync(NOTE_ICON_SHAPES_FILE, await noteIconShapes(noteIconNames()));
+  console.log(`wrote ${NOTE_ICON_SHAPES_FILE}`);
 }

@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { NOTE_ICON_SHAPES, noteIconNames, noteIconShapes } from '../../tools/noteIcons.mjs';
+import { NOTE_ICON_SHAPES_FILE, noteIconNames, noteIconShapes } from '../../tools/noteIcons.mjs';
 import { NOTE_ICONS } from './noteIconNames';
 
 describe('note icons', () => {
@@ -8,6 +8,6 @@ describe('note icons', () => {
     // Fails after a lucide-preact update or a change to the list until
     // `node tools/noteIcons.mjs` has written the module again.
     expect(noteIconNames()).toEqual([...NOTE_ICONS]);
-    expect(readFileSync(NOTE_ICON_SHAPES, 'utf8')).toBe(await noteIconShapes(NOTE_ICONS));
+    expect(readFileSync(NOTE_ICON_SHAPES_FILE, 'utf8')).toBe(await noteIconShapes(NOTE_ICONS));
   });
 });
