@@ -1,5 +1,7 @@
 #include "sql_statement.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -60,6 +62,23 @@ std::optional<Outcome> prepare(sqlite3* db, const std::string& query, SqliteStat
   return std::nullopt;
 }
 
+// SQLite answers "database is locked" at once, without its busy handler, where
+// waiting could deadlock, as when two connections switch a new file to WAL
+// together. A statement run on its own holds no lock once reset, so it starts
+// again until the busy timeout has passed, as a lock it waits for would.
+int first_step(sqlite3* db, sqlite3_stmt* statement) {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds(kSqlBusyTimeoutMs);
+  int pause_ms = 1;
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if ((rc & 0xff) != SQLITE_BUSY || !sqlite3_get_autocommit(db) || steady_clock::now() >= deadline) return rc;
+    sqlite3_reset(statement);
+    sqlite3_sleep(pause_ms);
+    pause_ms = std::min(pause_ms * 2, 50);
+  }
+}
+
 Json column_value(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
@@ -100,15 +119,15 @@ Outcome run_select(sqlite3* db, const std::string& query, const Json& values) {
   }
 
   Json rows = Json::array();
-  int rc;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  for (int rc = first_step(db, statement.get());; rc = sqlite3_step(statement.get())) {
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return failure(db);
     Json row = Json::object();
     // A repeated column name keeps its first place and takes the later value.
     for (int column = 0; column < columns; ++column)
       row[names[static_cast<std::size_t>(column)]] = column_value(statement.get(), column);
     rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) return failure(db);
   return {true, std::move(rows)};
 }
 
@@ -117,9 +136,8 @@ Outcome run_execute(sqlite3* db, const std::string& query, const Json& values) {
   if (auto failed = prepare(db, query, statement)) return std::move(*failed);
   if (statement) {
     if (!bind_values(statement.get(), values)) return failure(db);
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    }  // rows of a PRAGMA or a RETURNING clause are not answered
+    int rc = first_step(db, statement.get());
+    while (rc == SQLITE_ROW) rc = sqlite3_step(statement.get());  // rows of a PRAGMA or a RETURNING clause are not answered
     if (rc != SQLITE_DONE) return failure(db);
   }
   const std::int64_t affected = statement ? sqlite3_changes64(db) : 0;

@@ -571,6 +571,40 @@ TEST_F(SqlBridgeTest, ConcurrentWritersAllSucceed) {
             Json::parse(R"([{"c":2400,"d":2400}])"));
 }
 
+// Pages that set up a new file at once all switch it to WAL and create its
+// tables. SQLite answers some of those lock waits "database is locked" at
+// once instead of calling the busy handler; the bridge waits them out too.
+TEST_F(SqlBridgeTest, PagesSettingUpOneNewFileTogetherAllSucceed) {
+  constexpr int kFiles = 30;
+  constexpr int kPages = 4;
+  const std::vector<std::string> setup = {
+      "PRAGMA journal_mode=WAL",
+      "CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY, content TEXT NOT NULL DEFAULT '')",
+      "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+      "DELETE FROM notes WHERE id < 0",
+  };
+  std::mutex errors_mutex;
+  std::vector<std::string> errors;
+  for (int file = 0; file < kFiles; ++file) {
+    const std::string url = "sqlite:new-" + std::to_string(file) + ".db";
+    std::vector<std::string> handles;
+    for (int page = 0; page < kPages; ++page) handles.push_back(load(url));
+    std::vector<std::thread> pages;
+    for (const std::string& handle : handles) {
+      pages.emplace_back([&, handle] {
+        for (const std::string& query : setup) {
+          const Outcome answer = call(bridge, "execute", {{"db", handle}, {"query", query}});
+          std::lock_guard lock(errors_mutex);
+          if (!answer.ok) errors.push_back(query + ": " + error_of(answer));
+        }
+      });
+    }
+    for (auto& page : pages) page.join();
+    EXPECT_EQ(select(handles[0], "PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
+  }
+  EXPECT_TRUE(errors.empty()) << errors.size() << " failed, the first: " << errors.front();
+}
+
 TEST(SqlPoolTest, RunsStatementsInParallelUpToTheConnectionLimit) {
   TempFolder temp;
   std::string error;
