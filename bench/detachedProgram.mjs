@@ -1,17 +1,8 @@
-// The program started the way a desktop starts it, without a driver: on a
-// display of its own, from a home folder, in a process group of its own so
-// that its web processes end with it.
+// The program started the way a desktop starts it, without a driver, in a
+// process group of its own so that its web processes end with it; its
+// environment comes from the end-to-end support's displayEnv.
 import { spawn } from 'node:child_process';
 import { executable, sleep } from '../e2e/support.mjs';
-
-/** The environment of a run on `display` from `home`, without the caller's session. */
-export function displayEnv(display, home, extra = {}) {
-  const env = { ...process.env, HOME: home, DISPLAY: display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent', ...extra };
-  delete env.XDG_CONFIG_HOME;
-  delete env.XDG_DATA_HOME;
-  delete env.WAYLAND_DISPLAY;
-  return env;
-}
 
 export function startProgram(env) {
   return spawn(executable, [], { env, stdio: 'ignore', detached: true });

@@ -3,8 +3,7 @@
 import { execFile, spawn } from 'node:child_process';
 import { resolve } from 'node:path';
 import { promisify } from 'node:util';
-import { startDisplay } from '../e2e/support.mjs';
-import { displayEnv } from './detachedProgram.mjs';
+import { displayEnv, startDisplay } from '../e2e/support.mjs';
 
 const run = promisify(execFile);
 

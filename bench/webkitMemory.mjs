@@ -11,8 +11,8 @@ import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { freePort, sleep, startDisplay } from '../e2e/support.mjs';
-import { displayEnv, startProgram, stopProgram } from './detachedProgram.mjs';
+import { displayEnv, freePort, sleep, startDisplay } from '../e2e/support.mjs';
+import { startProgram, stopProgram } from './detachedProgram.mjs';
 import { REOPEN_COUNT, reopenHome } from './reopenHome.mjs';
 
 const OPEN_COUNTS = [1, 10, REOPEN_COUNT];

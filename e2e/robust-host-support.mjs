@@ -4,7 +4,7 @@
 import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { promisify } from 'node:util';
-import { eventually, executable } from './support.mjs';
+import { displayEnv, eventually, executable } from './support.mjs';
 
 const run = promisify(execFile);
 
@@ -38,17 +38,7 @@ export function webProcessesByAge(programPid) {
  * HOME `home`. Answers the child, its collected outputs and its end.
  */
 export function startPlain({ home, display, args = [], env = {} }) {
-  const fullEnv = {
-    ...process.env,
-    HOME: home,
-    DISPLAY: display,
-    NO_AT_BRIDGE: '1',
-    DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent',
-    ...env,
-  };
-  delete fullEnv.XDG_CONFIG_HOME;
-  delete fullEnv.XDG_DATA_HOME;
-  delete fullEnv.WAYLAND_DISPLAY;
+  const fullEnv = displayEnv(display, home, env);
   // A group of its own, so that its web and network processes end with it.
   const child = spawn(executable, args, { env: fullEnv, cwd: home, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   const copy = { child, stdout: '', stderr: '', status: undefined };

@@ -19,6 +19,16 @@ export const IDENTIFIER = 'com.divaverir.varunotes';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** The environment of a run on `display` from `home`, without the caller's session. */
+export function displayEnv(display, home, extra = {}) {
+  // No accessibility bridge: on a test's private bus its services would outlive the test.
+  const env = { ...process.env, HOME: home, DISPLAY: display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent', ...extra };
+  delete env.XDG_CONFIG_HOME;
+  delete env.XDG_DATA_HOME;
+  delete env.WAYLAND_DISPLAY;
+  return env;
+}
+
 export function freePort() {
   return new Promise((done, fail) => {
     const server = createServer();
@@ -123,18 +133,7 @@ export async function startApp({ env: extraEnv = {}, args = [], home: givenHome,
   // Whatever must watch the display from before the program's first window.
   if (beforeStart) await beforeStart(screen.display);
   const port = await freePort();
-  // No accessibility bridge: on a test's private bus its services would outlive the test.
-  const env = {
-    ...process.env,
-    HOME: home,
-    DISPLAY: screen.display,
-    NO_AT_BRIDGE: '1',
-    DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent',
-    ...extraEnv,
-  };
-  delete env.XDG_CONFIG_HOME;
-  delete env.XDG_DATA_HOME;
-  delete env.WAYLAND_DISPLAY;
+  const env = displayEnv(screen.display, home, extraEnv);
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   driverProcess.stderr.on('data', (chunk) => { stderr += chunk; });
