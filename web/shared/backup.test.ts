@@ -144,28 +144,75 @@ describe('importNotes', () => {
     expect(store().notes.map((n) => n.id)).toEqual([2, 5]); // reloaded: the live notes
   });
 
-  it('merge replaces rows with the same id, keeps free ids, numbers entries without one', async () => {
-    seedThreeNotes();
+  describe('merge', () => {
+    // The user's notes; the file below holds ids that some of them use.
+    function seedUserNotes(): void {
+      const db = bridge.open();
+      db.exec(`INSERT INTO notes (id, content, create_time, update_time, is_delete, pos_x, font_family) VALUES
+        (1, 'mine', 100, 200, 0, 10, 'SimSun'),
+        (2, 'two, edited since', 300, 400, 0, 20, 'SimSun'),
+        (3, 'three', 500, 600, 0, 30, 'SimSun'),
+        (4, 'in the trash', 50, 60, 1, 40, 'SimSun')`);
+      db.close();
+    }
     const file = {
+      version: 1,
+      exportedAt: 0,
       notes: [
-        { id: 5, content: 'replaced', is_delete: 1, pos_x: 7, create_time: 11, update_time: 12, font_family: "'KaiTi', '楷体', serif" },
-        { id: 30, content: 'free id' },
-        { content: 'no id' },
+        { id: 1, content: 'another note with id 1', create_time: 900, update_time: 950, pos_x: 1 },
+        { id: 2, content: 'two, older', create_time: 300, update_time: 350, pos_x: 2 },
+        { id: 3, content: 'three, newer', create_time: 500, update_time: 700, pos_x: 3, is_delete: 1, font_family: 'KaiTi' },
+        { id: 4, content: 'in the trash', create_time: 50, update_time: 60, is_delete: 1, pos_x: 4 },
+        { id: 10, content: 'free id', create_time: 1000, update_time: 1100, pos_x: 5 },
+        { content: 'no id', create_time: 1200, update_time: 1300, pos_x: 6 },
       ],
     };
-    bridge.importAnswers.push(JSON.stringify(file));
-    expect(await store().importNotes(true)).toBe(3);
-    const byId = new Map(rows().map((r) => [r.id, r]));
-    expect([...byId.keys()]).toEqual([2, 5, 9, 30, 31]);
-    expect(byId.get(5)).toMatchObject({
-      content: 'replaced', is_delete: 1, pos_x: 7, create_time: 11, update_time: 12,
-      font_size: 14, mode: 'normal', font_family: "'KaiTi', '楷体', serif",
+    const summary = () => rows().map((r) => [r.id, r.content, r.create_time, r.update_time, r.is_delete, r.pos_x, r.font_family]);
+
+    it('keeps every note the user has, updates the same notes only from a later entry, adds the rest', async () => {
+      seedUserNotes();
+      bridge.importAnswers.push(JSON.stringify(file));
+      expect(await store().importNotes(true)).toBe(4);
+      expect(summary()).toEqual([
+        [1, 'mine', 100, 200, 0, 10, 'SimSun'], // id 1 is another note's: kept
+        [2, 'two, edited since', 300, 400, 0, 20, 'SimSun'], // the file's copy is older: kept
+        [3, 'three, newer', 500, 700, 1, 3, 'KaiTi'], // the file's copy is later: replaced whole
+        [4, 'in the trash', 50, 60, 1, 40, 'SimSun'], // the same as the file's: untouched
+        [5, 'another note with id 1', 900, 950, 0, 1, 'Microsoft YaHei'], // added with a new id
+        [10, 'free id', 1000, 1100, 0, 5, 'Microsoft YaHei'], // a free id is kept
+        [11, 'no id', 1200, 1300, 0, 6, 'Microsoft YaHei'],
+      ]);
+      expect(store().notes.map((n) => n.id).sort((a, b) => a - b)).toEqual([1, 2, 5, 10, 11]); // reloaded: 3 is in the trash now
     });
-    expect(byId.get(2)!.font_family).toBe("'SimSun', '宋体', serif");
-    expect(byId.get(31)).toMatchObject({ content: 'no id', is_locked: 0, create_time: 0, font_family: 'Microsoft YaHei' });
+
+    it('writes nothing when the same file is merged again', async () => {
+      seedUserNotes();
+      bridge.importAnswers.push(JSON.stringify(file));
+      await store().importNotes(true);
+      const after = rows();
+      bridge.importAnswers.push(JSON.stringify(file));
+      expect(await store().importNotes(true)).toBe(0);
+      expect(rows()).toEqual(after);
+      // nor after the user edited one of the merged notes
+      const db = bridge.open();
+      db.exec("UPDATE notes SET content = 'three, edited', update_time = 800 WHERE id = 3");
+      db.close();
+      const edited = rows();
+      bridge.importAnswers.push(JSON.stringify(file));
+      expect(await store().importNotes(true)).toBe(0);
+      expect(rows()).toEqual(edited);
+    });
+
+    it('into an empty database keeps the ids and counts every entry', async () => {
+      bridge.importAnswers.push(JSON.stringify(file));
+      expect(await store().importNotes(true)).toBe(6);
+      expect(rows().map((r) => [r.id, r.content])).toEqual([
+        [1, 'another note with id 1'], [2, 'two, older'], [3, 'three, newer'], [4, 'in the trash'], [10, 'free id'], [11, 'no id'],
+      ]);
+    });
   });
 
-  it('stores defaults for missing members and counts what it wrote', async () => {
+  it('stores defaults for missing members; the later of two entries with one id wins and both count', async () => {
     const file = {
       notes: [
         { id: 1, is_top: 1, is_locked: null, font_family: null },
@@ -175,7 +222,7 @@ describe('importNotes', () => {
       ],
     };
     bridge.importAnswers.push(JSON.stringify(file));
-    expect(await store().importNotes(true)).toBe(4);
+    expect(await store().importNotes(false)).toBe(4);
     expect(rows().map((r) => [r.id, r.content, r.is_top, r.is_locked, r.font_family])).toEqual([
       [1, '', 1, 0, 'Microsoft YaHei'],
       [2, 'second', 0, 0, 'Microsoft YaHei'],
@@ -234,7 +281,7 @@ describe('importNotes', () => {
     const db = bridge.open();
     db.exec("CREATE TRIGGER refuse BEFORE INSERT ON notes WHEN NEW.content = 'boom' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
     db.close();
-    const file = withEntries({ id: 2, content: 'new' }, { id: 40, content: 'a' }, { content: 'b' }, { id: 41, content: 'boom' });
+    const file = withEntries({ id: 2, content: 'new' }, { id: 40, content: 'a' }, { content: 'b' }, { id: 141, content: 'boom' });
     for (const merge of [false, true]) {
       bridge.importAnswers.push(file);
       await expect(store().importNotes(merge)).rejects.toMatch('database or disk is full');
@@ -244,7 +291,7 @@ describe('importNotes', () => {
 
   it('reads a file that starts with a byte-order mark like one without', async () => {
     seedThreeNotes();
-    bridge.importAnswers.push(`\uFEFF${JSON.stringify({ version: 1, exportedAt: 0, notes: [{ id: 5, content: 'bom' }] })}`);
+    bridge.importAnswers.push(`\uFEFF${JSON.stringify({ version: 1, exportedAt: 0, notes: [{ id: 5, content: 'bom', create_time: 3000, update_time: 4001 }] })}`);
     expect(await store().importNotes(true)).toBe(1);
     expect(rows().find((r) => r.id === 5)!.content).toBe('bom');
     bridge.importAnswers.push('\uFEFF');

@@ -37,10 +37,31 @@ export async function exportAllNotes(): Promise<void> {
 }
 
 // font_family travels too, so a restore keeps each note's font.
+const IMPORT_COLUMNS =
+  '(id, content, bg_color, font_size, font_color, is_top, is_locked, is_delete, pos_x, pos_y, width, height, mode, create_time, update_time, font_family)';
+
 const IMPORT_NOTE = [
   'INSERT OR REPLACE INTO notes',
-  '(id, content, bg_color, font_size, font_color, is_top, is_locked, is_delete, pos_x, pos_y, width, height, mode, create_time, update_time, font_family)',
+  IMPORT_COLUMNS,
   'VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+].join('\n');
+
+// A merge never takes a note from the user. A note is known by its id and
+// create_time: the entry of a note the database holds replaces it only when it
+// was updated later. An entry whose id another note holds is added with a new
+// id, and any entry is skipped when a row with its create_time, update_time and
+// content is there already (the copy an earlier merge of the file added), so
+// merging one file twice writes nothing the second time. OR REPLACE only
+// replaces the row of the same note, and gives a missing member its column's
+// default. The values are those of importParams, then mergeParams.
+const MERGE_NOTE = [
+  'INSERT OR REPLACE INTO notes',
+  IMPORT_COLUMNS,
+  'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time <> ?) THEN NULL ELSE ? END,',
+  '  ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?',
+  'WHERE EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time = ? AND update_time < ?)',
+  '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time = ?)',
+  '    AND NOT EXISTS (SELECT 1 FROM notes WHERE create_time = ? AND update_time = ? AND content = ?))',
 ].join('\n');
 
 const PLAIN_MEMBERS = [
@@ -109,11 +130,23 @@ function importParams(entry: BackupEntry): SqlValue[] {
   ];
 }
 
+// The values of MERGE_NOTE: the entry's id as its CASE asks, the columns, then
+// the tests of its WHERE, on the values the row would be stored with.
+function mergeParams(entry: BackupEntry): SqlValue[] {
+  const [id, ...columns] = importParams(entry);
+  const created = (entry.create_time ?? 0) as SqlValue;
+  const updated = (entry.update_time ?? 0) as SqlValue;
+  const content = (entry.content ?? '') as SqlValue;
+  return [id, created, id, ...columns, id, created, updated, id, created, created, updated, content];
+}
+
 /**
  * Asks the host for a backup file and writes its notes: merge false replaces
- * every row, trash included. The file is checked whole first and written in
- * one transaction, so a refused file or a failed write changes nothing.
- * Answers how many entries were written; 0 when the dialog was cancelled.
+ * every row, trash included; merge true adds and updates notes as MERGE_NOTE
+ * says and removes none. The file is checked whole first and written in one
+ * transaction, so a refused file or a failed write changes nothing. Answers
+ * how many entries were written (a merge: how many notes it added or
+ * updated); 0 when the dialog was cancelled.
  */
 export async function importNotes(merge: boolean, reload: () => Promise<void>): Promise<number> {
   const answer = await invoke<string>('import_notes');
@@ -122,8 +155,13 @@ export async function importNotes(merge: boolean, reload: () => Promise<void>): 
   if (!text) return 0;
   const entries = readBackupEntries(text);
 
+  if (merge) {
+    const written = await execBatch(entries.map((entry) => ({ query: MERGE_NOTE, values: mergeParams(entry) })));
+    await reload();
+    return written;
+  }
   const statements: SqlStatement[] = entries.map((entry) => ({ query: IMPORT_NOTE, values: importParams(entry) }));
-  if (!merge) statements.unshift({ query: 'DELETE FROM notes', values: [] });
+  statements.unshift({ query: 'DELETE FROM notes', values: [] });
   await execBatch(statements);
   await reload();
   return entries.length;

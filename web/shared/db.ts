@@ -53,11 +53,13 @@ export interface SqlStatement {
 /**
  * Runs the statements in order in one transaction on one connection: either
  * every one of them is written or, when any fails, none is, and the failure
- * of the statement that failed reaches the caller.
+ * of the statement that failed reaches the caller. Answers the rows the
+ * statements wrote, together.
  */
-export async function execBatch(statements: readonly SqlStatement[]): Promise<void> {
+export async function execBatch(statements: readonly SqlStatement[]): Promise<number> {
   const db = await getDb();
-  await invoke('plugin:sql|execute', { db: db.handle, batch: statements });
+  const [affected] = await invoke<[number, number]>('plugin:sql|execute', { db: db.handle, batch: statements });
+  return affected;
 }
 
 export async function closeDb(): Promise<void> {
