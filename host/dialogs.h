@@ -13,6 +13,7 @@ struct FileDialogRequest {
   std::string default_name;  // save dialogs only
   std::string filter_label;
   std::vector<std::string> extensions;  // without the dot
+  std::string owner;  // label of the window that asked; the dialog is modal on it. Empty or unknown: none
 };
 
 // Called once with the chosen path, or nothing when the user cancels. A
@@ -31,7 +32,8 @@ struct MessageRequest {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // Called on the event-loop thread; returns at once, the dialog stays non-modal.
+  // Called on the event-loop thread; returns at once. The dialog is modal on
+  // its owner window only; the application's other windows stay usable.
   virtual void show_file_dialog(const FileDialogRequest& request, FileDialogAnswer answer) = 0;
   // A message box titled with the product name; `closed` runs when dismissed.
   virtual void show_message(const MessageRequest& request, std::function<void()> closed) = 0;

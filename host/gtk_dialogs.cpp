@@ -70,10 +70,18 @@ void GtkDialogs::show_file_dialog(const FileDialogRequest& request, FileDialogAn
     return;
   }
   const bool save = request.kind == FileDialogRequest::Kind::Save;
+  GtkWindow* owner = windows_ && !request.owner.empty() ? windows_(request.owner) : nullptr;
+  // Transient for the window that asked, so it stays above it, and modal on
+  // that window alone: a window group of its own keeps the dialog's grab from
+  // reaching the other windows, which stay usable.
+  if (owner && !gtk_window_has_group(owner)) {
+    auto group = GRef<GtkWindowGroup>::adopt(gtk_window_group_new());
+    gtk_window_group_add_window(group.get(), owner);
+  }
   auto chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-      request.title.c_str(), nullptr,
+      request.title.c_str(), owner,
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), FALSE);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), owner != nullptr);
   auto* file_chooser = GTK_FILE_CHOOSER(chooser.get());
 
   GtkFileFilter* filter = gtk_file_filter_new();  // floating; the chooser sinks it

@@ -1,8 +1,8 @@
 #pragma once
 // Dialogs on GTK: GtkFileChooserNative (a desktop portal where one runs, else
-// GTK's own chooser) without an owner and non-modal, so the application's
-// windows stay usable while one is open; message boxes and questions as
-// GtkMessageDialogs, modal on the window that asked for them.
+// GTK's own chooser) transient for and modal on the window that asked, the
+// application's other windows usable while one is open; message boxes and
+// questions as GtkMessageDialogs, modal on the window that asked for them.
 #include <functional>
 #include <string>
 
@@ -14,7 +14,7 @@ namespace varu {
 
 class GtkDialogs final : public Dialogs {
  public:
-  // Finds a window by its label, for the box's owner; nothing when there is none.
+  // Finds a window by its label, for a dialog's owner; nothing when there is none.
   using WindowLookup = std::function<GtkWindow*(const std::string& label)>;
 
   explicit GtkDialogs(std::string product_name, WindowLookup windows = {})

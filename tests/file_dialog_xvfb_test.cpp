@@ -1,5 +1,5 @@
-// The real file chooser, shown by export_all_notes and accepted by a
-// keystroke, writes the backup where the user pointed it. Needs an X display
+// The real file chooser, shown by export_all_notes on the window that asked
+// and accepted by a keystroke, writes the backup where the user pointed it. Needs an X display
 // (run under xvfb-run); with no desktop portal GTK shows its own dialog.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -76,7 +76,14 @@ TEST(FileDialogXvfb, BackupIsSavedThroughTheRealChooser) {
   ASSERT_TRUE(g_main_context_acquire(nullptr));
 
   testing::TempDir temp;
-  GtkDialogs dialogs("Varu Notes");
+  // The panel asks; a note window stands beside it.
+  GtkWindow* panel = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* note = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_widget_show(GTK_WIDGET(panel));
+  gtk_widget_show(GTK_WIDGET(note));
+  GtkDialogs dialogs("Varu Notes", [&](const std::string& label) {
+    return label == "main" ? panel : label == "note-1" ? note : nullptr;
+  });
   AppContext app;
   app.dialogs = &dialogs;
   const std::string backup = "{\n  \"version\": 1,\n  \"notes\": []\n}";
@@ -100,8 +107,13 @@ TEST(FileDialogXvfb, BackupIsSavedThroughTheRealChooser) {
     return;
   }
   EXPECT_STREQ(gtk_window_get_title(chooser), "备份便签数据");
-  EXPECT_FALSE(gtk_window_get_modal(chooser));
-  EXPECT_EQ(gtk_window_get_transient_for(chooser), nullptr);
+  // Above the window that asked and modal on it alone: its grab leaves the
+  // note window usable.
+  EXPECT_TRUE(gtk_window_get_modal(chooser));
+  EXPECT_EQ(gtk_window_get_transient_for(chooser), panel);
+  EXPECT_EQ(gtk_window_get_group(chooser), gtk_window_get_group(panel));
+  EXPECT_EQ(gtk_window_group_get_current_grab(gtk_window_get_group(panel)), GTK_WIDGET(chooser));
+  EXPECT_EQ(gtk_window_group_get_current_grab(gtk_window_get_group(note)), nullptr);
   auto* file_chooser = GTK_FILE_CHOOSER(chooser);
   EXPECT_EQ(gtk_file_chooser_get_action(file_chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
   EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(file_chooser));
@@ -131,6 +143,8 @@ TEST(FileDialogXvfb, BackupIsSavedThroughTheRealChooser) {
   EXPECT_EQ(outcome.value, nullptr);
   EXPECT_EQ(testing::read_bytes(temp.path() / "varu-notes-backup.json"), backup);
   EXPECT_EQ(mapped_file_chooser(), nullptr);
+  gtk_widget_destroy(GTK_WIDGET(note));
+  gtk_widget_destroy(GTK_WIDGET(panel));
   g_main_context_release(nullptr);
 }
 

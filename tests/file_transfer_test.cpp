@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "host/main_loop.h"
@@ -51,7 +57,7 @@ class FileCommandsTest : public ::testing::Test {
 
   // Runs the command on a worker, as the task runtime would, while this
   // thread serves as the event loop.
-  Outcome call(Command command, const char* name, InvocationBody body) {
+  Outcome call(Command command, const char* name, InvocationBody body, std::string window = "main") {
     std::atomic<int> answers{0};
     Outcome outcome{false, nullptr};
     std::thread worker([&] {
@@ -60,7 +66,7 @@ class FileCommandsTest : public ::testing::Test {
                               ++answers;
                               g_main_context_wakeup(nullptr);
                             }),
-                            "main"};
+                            window};
       command(app, invocation);
     });
     while (answers.load() == 0) g_main_context_iteration(nullptr, TRUE);
@@ -159,6 +165,7 @@ TEST_F(FileCommandsTest, DialogAnswersAndFileContents) {
     EXPECT_EQ(shown.default_name, c.dialog.default_name);
     EXPECT_EQ(shown.filter_label, c.dialog.filter_label);
     EXPECT_EQ(shown.extensions, c.dialog.extensions);
+    EXPECT_EQ(shown.owner, "main");
   }
   EXPECT_TRUE(dialogs.shown_on_main_thread);
 }
@@ -186,6 +193,130 @@ TEST_F(FileCommandsTest, FileSystemFailuresAreReported) {
     EXPECT_FALSE(outcome.ok) << c.path;
     EXPECT_EQ(outcome.value, c.failure) << c.path;
   }
+}
+
+TEST_F(FileCommandsTest, EachDialogBelongsToTheWindowThatAsked) {
+  const struct {
+    Command command;
+    const char* command_name;
+    Json args;
+    std::string window;
+  } cases[] = {
+      {export_all_notes_command, "export_all_notes", Json{{"notesJson", "{}"}}, "main"},
+      {export_note_to_file_command, "export_note_to_file", Json{{"noteId", 7}, {"content", ""}}, "note-7"},
+      {import_notes_command, "import_notes", Json::object(), "main"},
+  };
+  for (const auto& c : cases) {
+    dialogs.requests.clear();
+    call(c.command, c.command_name, c.args, c.window);
+    ASSERT_EQ(dialogs.requests.size(), 1u) << c.command_name;
+    EXPECT_EQ(dialogs.requests[0].owner, c.window) << c.command_name;
+  }
+}
+
+// The names in a folder.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Files may grow to `bytes` at most while it lives: a write past that fails
+// with EFBIG, as a full disk fails one part way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(FileCommandsTest, AnExportReplacesTheFileOnlyWhenWholeAndKeepsItsMode) {
+  dialogs.act = ScriptedDialogs::Act::Choose;
+  const auto folder = temp.path() / "exports";
+  const auto file = folder / "backup.json";
+  const std::string old_backup = "{\n  \"version\": 1,\n  \"notes\": []\n}";
+  const std::string big(64 * 1024, 'n');
+  namespace fs = std::filesystem;
+  const struct Case {
+    const char* name;
+    std::optional<fs::perms> existing;  // the old file's mode; nothing: no old file
+    std::optional<rlim_t> size_limit;
+    Command command;
+    const char* command_name;
+    Json args;
+    Json answer;
+    std::optional<std::string> after;
+    fs::perms mode_after;
+  } cases[] = {
+      {"a failed write leaves the old backup byte for byte", fs::perms(0640), 4096, export_all_notes_command,
+       "export_all_notes", Json{{"notesJson", big}}, "File too large (os error 27)", old_backup, fs::perms(0640)},
+      {"a failed note export leaves the old file", fs::perms(0644), 4096, export_note_to_file_command,
+       "export_note_to_file", Json{{"noteId", 3}, {"content", big}}, "File too large (os error 27)", old_backup,
+       fs::perms(0644)},
+      {"a failed write creates no file", std::nullopt, 4096, export_all_notes_command, "export_all_notes",
+       Json{{"notesJson", big}}, "File too large (os error 27)", std::nullopt, fs::perms::none},
+      {"a good export replaces it whole, its mode kept", fs::perms(0640), std::nullopt, export_all_notes_command,
+       "export_all_notes", Json{{"notesJson", big}}, nullptr, big, fs::perms(0640)},
+      {"a new file is private", std::nullopt, std::nullopt, export_note_to_file_command, "export_note_to_file",
+       Json{{"noteId", 3}, {"content", "x"}}, nullptr, kBom + "x", fs::perms(0600)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    if (c.existing) {
+      std::ofstream(file, std::ios::binary) << old_backup;
+      fs::permissions(file, *c.existing);
+    }
+    dialogs.path = file.string();
+    Outcome outcome{false, nullptr};
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.size_limit) limit.emplace(*c.size_limit);
+      outcome = call(c.command, c.command_name, c.args);
+    }
+    EXPECT_EQ(outcome.ok, c.answer.is_null());
+    EXPECT_EQ(outcome.value, c.answer);
+    if (c.after) {
+      EXPECT_EQ(testing::read_bytes(file), *c.after);
+      EXPECT_EQ(fs::status(file).permissions(), c.mode_after);
+      EXPECT_EQ(names_in(folder), std::vector<std::string>{"backup.json"});  // no temporary file left
+    } else {
+      EXPECT_TRUE(names_in(folder).empty());
+    }
+  }
+}
+
+TEST_F(FileCommandsTest, AnExportThroughALinkReplacesTheFileItNames) {
+  dialogs.act = ScriptedDialogs::Act::Choose;
+  namespace fs = std::filesystem;
+  const auto real = temp.path() / "real.json";
+  const auto link = temp.path() / "link.json";
+  std::ofstream(real, std::ios::binary) << "old";
+  fs::create_symlink(real, link);
+  dialogs.path = link.string();
+  EXPECT_TRUE(call(export_all_notes_command, "export_all_notes", Json{{"notesJson", "new"}}).ok);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testing::read_bytes(real), "new");
+  // A device is written in place, never replaced by a file.
+  dialogs.path = "/dev/null";
+  EXPECT_TRUE(call(export_all_notes_command, "export_all_notes", Json{{"notesJson", "x"}}).ok);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(FileCommandsTest, BadArgumentsOpenNoDialog) {

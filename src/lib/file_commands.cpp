@@ -9,10 +9,16 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
+// The dialog belongs to the window whose page asked for it.
+FileDialogRequest owned_by(const Invocation& invocation, FileDialogRequest request) {
+  request.owner = invocation.window_label;
+  return request;
+}
+
 // Asks for a file to save into and writes `prefix` and `content` there.
 void save_through_dialog(AppContext& app, Invocation& invocation, FileDialogRequest request,
                          std::string_view prefix, const std::string& content) {
-  const auto choice = ask_for_file(app.dialogs, std::move(request));
+  const auto choice = ask_for_file(app.dialogs, owned_by(invocation, std::move(request)));
   if (choice.closed) return invocation.responder.reject(kClosedChannelText);
   if (choice.path) {
     if (auto failure = write_file(*choice.path, prefix, content)) return invocation.responder.reject(*failure);
@@ -38,7 +44,7 @@ void export_note_to_file_command(AppContext& app, Invocation& invocation) {
 }
 
 void import_notes_command(AppContext& app, Invocation& invocation) {
-  const auto choice = ask_for_file(app.dialogs, backup_import_request());
+  const auto choice = ask_for_file(app.dialogs, owned_by(invocation, backup_import_request()));
   if (choice.closed) return invocation.responder.reject(kClosedChannelText);
   if (!choice.path) return invocation.responder.resolve("");
   auto file = read_text_file(*choice.path);

@@ -1,7 +1,11 @@
 #include "src/lib/file_transfer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include <array>
 #include <cerrno>
@@ -14,15 +18,15 @@
 namespace varu {
 
 FileDialogRequest backup_export_request() {
-  return {FileDialogRequest::Kind::Save, "备份便签数据", "varu-notes-backup.json", "JSON 文件", {"json"}};
+  return {FileDialogRequest::Kind::Save, "备份便签数据", "varu-notes-backup.json", "JSON 文件", {"json"}, {}};
 }
 
 FileDialogRequest note_export_request(std::int64_t note_id) {
-  return {FileDialogRequest::Kind::Save, "导出便签", "note-" + std::to_string(note_id) + ".txt", "文本文件", {"txt"}};
+  return {FileDialogRequest::Kind::Save, "导出便签", "note-" + std::to_string(note_id) + ".txt", "文本文件", {"txt"}, {}};
 }
 
 FileDialogRequest backup_import_request() {
-  return {FileDialogRequest::Kind::OpenFile, "恢复便签数据", "", "JSON 文件", {"json"}};
+  return {FileDialogRequest::Kind::OpenFile, "恢复便签数据", "", "JSON 文件", {"json"}, {}};
 }
 
 // Shared by every copy of one sender; the last copy to go closes a channel
@@ -88,13 +92,69 @@ std::optional<int> write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> write_file(const std::string& path, std::string_view prefix, std::string_view content) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+namespace {
+
+// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+std::optional<int> write_parts(int fd, std::string_view prefix, std::string_view content) {
+  if (auto error = write_all(fd, prefix)) return error;
+  return write_all(fd, content);
+}
+
+// Writes straight into a file that is no regular file (a device, a pipe):
+// there is nothing to keep whole there, and renaming over it would replace it.
+std::optional<std::string> write_in_place(const std::string& path, std::string_view prefix, std::string_view content) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
   if (!fd) return os_error_text(errno);
-  if (auto error = write_all(fd.get(), prefix)) return os_error_text(*error);
-  if (auto error = write_all(fd.get(), content)) return os_error_text(*error);
-  // Some file systems report a failed write only when the file is closed.
+  if (auto error = write_parts(fd.get(), prefix, content)) return os_error_text(*error);
   if (fd.reset() != 0) return os_error_text(errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write_file(const std::string& path, std::string_view prefix, std::string_view content) {
+  // A link chosen in the dialog stays a link: the file it names is replaced.
+  std::string target = path;
+  if (std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(path.c_str(), nullptr), &std::free})
+    target = resolved.get();
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return os_error_text(EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(target, prefix, content);
+
+  // The bytes go to a file of their own beside the target and replace it only
+  // once every one of them is on the disk, so a failure at any step leaves an
+  // existing file as it was.
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string name = (folder == "/" ? "" : folder) + "/.varu-notes-XXXXXX";
+  UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd) return os_error_text(errno);
+  TemporaryFile temporary(name);
+  // mkostemp makes the file 0600; a file replaced keeps its own mode.
+  if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return os_error_text(errno);
+  if (auto error = write_parts(fd.get(), prefix, content)) return os_error_text(*error);
+  if (::fsync(fd.get()) != 0) return os_error_text(errno);
+  if (fd.reset() != 0) return os_error_text(errno);
+  if (::rename(temporary.path().c_str(), target.c_str()) != 0) return os_error_text(errno);
+  temporary.keep();
+  // The rename itself reaches the disk with the folder's entry.
+  if (UniqueFd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) ::fsync(dir.get());
   return std::nullopt;
 }
 

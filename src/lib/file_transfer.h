@@ -51,8 +51,11 @@ class DialogAnswerChannel {
 // ended closes the channel.
 DialogAnswerChannel::Received ask_for_file(Dialogs* dialogs, FileDialogRequest request);
 
-// Creates or truncates the file and writes `prefix`, then `content`, straight
-// into it. Answers the failure text, or nothing.
+// Writes `prefix`, then `content`, to a temporary file beside `path`, flushes
+// it to the disk and renames it over `path`: the file is replaced only when
+// whole, keeping the mode it had (a new file is 0600). A failure removes the
+// temporary file, leaves an existing file as it was and is answered as its
+// text; nothing answers success. A device or pipe is written in place.
 std::optional<std::string> write_file(const std::string& path, std::string_view prefix, std::string_view content);
 
 struct TextFile {
