@@ -505,3 +505,24 @@ describe('checklist and celebration', () => {
     expect(row()?.content).toBe('[{"text":"eggs","done":false}]');
   });
 });
+
+describe('export as text', () => {
+  it('says why an export failed on the note window; a finished one says nothing', async () => {
+    bridge.on('plugin:dialog|message', () => null);
+    const view = await mount();
+    bridge.on('export_note_to_file', () => null);
+    await openMenu(view);
+    fireEvent.click(entry(view, '导出为文本'));
+    await pass();
+    expect(commands('plugin:dialog|message')).toEqual([]);
+    bridge.on('export_note_to_file', () => {
+      throw 'No space left on device (os error 28)';
+    });
+    await openMenu(view);
+    fireEvent.click(entry(view, '导出为文本'));
+    await pass();
+    expect(commands('plugin:dialog|message')).toEqual([
+      { message: '导出失败：No space left on device (os error 28)。\n原有文件保持不变。', okButtonLabel: '确定' },
+    ]);
+  });
+});

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { noteTextExport } from '../shared/backup';
 import { clampMenuPosition, hexToRgba, type MenuPosition } from '../shared/ContextMenuShared';
 import { describeCause, failureText } from '../shared/dbFailure';
-import { currentWindow, emit, invoke, listen, setBeforeClose, type UnlistenFn } from '../shared/host';
+import { currentWindow, emit, invoke, listen, message, setBeforeClose, type UnlistenFn } from '../shared/host';
 import { translate, useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
 import { getScaleFactor, physicalToLogical } from '../shared/placement';
@@ -214,6 +214,8 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       await invoke('export_note_to_file', { noteId: id, content });
     } catch (e) {
       console.error('导出失败:', e);
+      // A box on this note's window, like the host's file dialog before it.
+      void message(translate('alert.exportFail', { cause: failureText(e) }), translate('dialog.ok')).catch(() => undefined);
     }
   };
 

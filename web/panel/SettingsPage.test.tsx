@@ -128,4 +128,20 @@ describe('the settings page', () => {
     expect(bridge.calls.filter((c) => c.cmd === 'create_desktop_shortcut')[0].args).toEqual({ shortcutName: '瓦鲁便签' });
     expect((q('.desktop-shortcut-btn') as unknown as HTMLButtonElement).disabled).toBe(false);
   });
+
+  it('says why a backup failed; a finished or cancelled one says nothing', async () => {
+    await page.db.setupSchema();
+    bridge.on('plugin:dialog|message', () => null);
+    const shown = () => bridge.calls.filter((c) => c.cmd === 'plugin:dialog|message').map((c) => c.args.message);
+    fireEvent.click(q('.settings-action-btn.primary')!);
+    await settle();
+    expect(bridge.exportedBackups).toHaveLength(1);
+    expect(shown()).toEqual([]);
+    bridge.on('export_all_notes', () => {
+      throw 'No space left on device (os error 28)';
+    });
+    fireEvent.click(q('.settings-action-btn.primary')!);
+    await settle();
+    expect(shown()).toEqual([page.i18n.translate('alert.exportFail', { cause: 'No space left on device (os error 28)' })]);
+  });
 });

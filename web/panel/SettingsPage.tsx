@@ -5,6 +5,7 @@ import {
   RotateCcw, Save, Settings, Trash2, Type, Upload,
 } from 'lucide-preact';
 import { useState } from 'preact/hooks';
+import { failureText } from '../shared/dbFailure';
 import { invoke } from '../shared/host';
 import { LANGUAGES, useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
@@ -60,6 +61,7 @@ export function SettingsPage() {
       await useNoteStore.getState().exportAllNotes();
     } catch (e) {
       console.error('备份失败:', e);
+      showMessage(t('alert.exportFail', { cause: failureText(e) }));
     }
   };
 

@@ -212,6 +212,7 @@ const zhCN = builtOnFirstUse(() => ({
   'alert.restoreFail': '恢复失败，请检查文件格式',
   'alert.mergeSuccess': '成功合并导入 {count} 条便签',
   'alert.importFail': '导入失败，请检查文件格式',
+  'alert.exportFail': '导出失败：{cause}。\n原有文件保持不变。',
   'alert.saveFailed': '便签保存失败：{cause}。\n文字保留在便签窗口中，将自动重试保存。',
   'alert.dbUnusable': '无法使用便签数据库 {file}：{cause}。\n文件未做任何改动。',
 
@@ -426,6 +427,7 @@ const zhTW = builtOnFirstUse(() => ({
   'alert.restoreFail': '恢復失敗，請檢查檔案格式',
   'alert.mergeSuccess': '成功合併匯入 {count} 條便簽',
   'alert.importFail': '匯入失敗，請檢查檔案格式',
+  'alert.exportFail': '匯出失敗：{cause}。\n原有檔案保持不變。',
   'alert.saveFailed': '便簽儲存失敗：{cause}。\n文字保留在便簽視窗中，將自動重試儲存。',
   'alert.dbUnusable': '無法使用便簽資料庫 {file}：{cause}。\n檔案未做任何變更。',
 
@@ -635,6 +637,7 @@ const en = builtOnFirstUse(() => ({
   'alert.restoreFail': 'Restore failed. Please check the file format.',
   'alert.mergeSuccess': 'Successfully merged {count} notes',
   'alert.importFail': 'Import failed. Please check the file format.',
+  'alert.exportFail': 'Export failed: {cause}.\nAn existing file was left as it was.',
   'alert.saveFailed': 'A note could not be saved: {cause}.\nIts text stays in the note window and saving is retried automatically.',
   'alert.dbUnusable': 'The notes database {file} cannot be used: {cause}.\nThe file has not been changed.',
 
