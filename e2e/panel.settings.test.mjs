@@ -2,7 +2,7 @@
 // from local storage, the autostart entry and launcher files, note windows,
 // the tray on a private session bus, backup files and notes.db.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
@@ -209,11 +209,15 @@ describe('the settings tab', () => {
       assert.deepEqual(app.notes().map((n) => [n.id, n.content, n.bg_color, n.is_delete]), [[1, 'alpha', '#fda4af', 0], [2, 'beta', '#fef08a', 1]]);
       await dismissMessage(app, await zh('alert.restoreSuccess', { count: 2 }));
 
+      // a merge of the backup with alpha edited later updates alpha alone
+      const edited = join(app.home, 'edited-backup.json');
+      const notes = backup.notes.map((n) => (n.content === 'alpha' ? { ...n, content: 'alpha, later', update_time: n.update_time + 1 } : n));
+      writeFileSync(edited, JSON.stringify({ ...backup, notes }, null, 2));
       await sleep(300);
       await click(app, '.restore-merge');
-      await answerFileDialog(app, '恢复便签数据', file, { save: false });
-      await dismissMessage(app, await zh('alert.mergeSuccess', { count: 2 }));
-      assert.equal(app.notes().length, 2);
+      await answerFileDialog(app, '恢复便签数据', edited, { save: false });
+      await dismissMessage(app, await zh('alert.mergeSuccess', { count: 1 }));
+      assert.deepEqual(app.notes().map((n) => [n.id, n.content]), [[1, 'alpha, later'], [2, 'beta']]);
     });
   });
 
