@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -317,6 +319,21 @@ TEST_F(FileCommandsTest, AnExportThroughALinkReplacesTheFileItNames) {
   dialogs.path = "/dev/null";
   EXPECT_TRUE(call(export_all_notes_command, "export_all_notes", Json{{"notesJson", "x"}}).ok);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(FileCommandsTest, AFileReplacedKeepsItsOwnerWhereThatIsPermitted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  dialogs.act = ScriptedDialogs::Act::Choose;
+  const auto file = temp.path() / "theirs.json";
+  std::ofstream(file, std::ios::binary) << "old";
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  dialogs.path = file.string();
+  EXPECT_TRUE(call(export_all_notes_command, "export_all_notes", Json{{"notesJson", "new"}}).ok);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 65534u);
+  EXPECT_EQ(after.st_gid, 65534u);
+  EXPECT_EQ(testing::read_bytes(file), "new");
 }
 
 TEST_F(FileCommandsTest, BadArgumentsOpenNoDialog) {

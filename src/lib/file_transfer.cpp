@@ -146,8 +146,14 @@ std::optional<std::string> write_file(const std::string& path, std::string_view 
   UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd) return os_error_text(errno);
   TemporaryFile temporary(name);
-  // mkostemp makes the file 0600; a file replaced keeps its own mode.
-  if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return os_error_text(errno);
+  // mkostemp makes the file 0600; a file replaced keeps its own mode, and
+  // its owner where this process may give it (as root may).
+  if (exists) {
+    if (::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0) {
+      // not permitted: the file becomes this user's, as any new file would
+    }
+    if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) return os_error_text(errno);
+  }
   if (auto error = write_parts(fd.get(), prefix, content)) return os_error_text(*error);
   if (::fsync(fd.get()) != 0) return os_error_text(errno);
   if (fd.reset() != 0) return os_error_text(errno);
