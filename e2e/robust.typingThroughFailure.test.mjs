@@ -1,7 +1,8 @@
 // Typing at a person's speed goes on through a failed save: another program
 // holding the database, or a full disk. Every key lands in the note being
 // typed in (the failure shows in its title bar; the panel's message waits
-// until the panel is turned to), and in notes.db once the fault has gone.
+// until the panel is shown and turned to), and in notes.db once the fault
+// has gone.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,6 +12,7 @@ import BetterSqlite3 from 'better-sqlite3';
 import { IDENTIFIER, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
 import { dismissMessage, panelXWindow, text } from './panelSupport.mjs';
+import { startPlain } from './robust-host-support.mjs';
 import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
 
 // About 14 s of typing at 8 keys a second: xdotool's delay spans a key's
@@ -34,10 +36,13 @@ const messagesShown = (message) =>
   existsSync(app.logPath) ? readFileSync(app.logPath, 'utf8').split(`message box: ${message}`).length - 1 : 0;
 
 // The faults: each begins and ends as another program or a full disk would.
+// The panel is closed to the tray during one and comes back with a second
+// start; during the other it stays on screen beside the note, without the focus.
 const FAULTS = [
   {
-    name: 'another program holds the database with BEGIN EXCLUSIVE for 10 s',
+    name: 'another program holds the database with BEGIN EXCLUSIVE for 10 s, the panel closed',
     cause: 'dbError.locked',
+    panelClosed: true,
     async prepare() {
       return { home: undefined };
     },
@@ -52,8 +57,9 @@ const FAULTS = [
     },
   },
   {
-    name: 'the disk holding the configuration folder is full for 10 s',
+    name: 'the disk holding the configuration folder is full for 10 s, the panel on screen',
     cause: 'dbError.full',
+    panelClosed: false,
     async prepare(t) {
       const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
       const configDir = join(home, '.config', IDENTIFIER);
@@ -85,9 +91,13 @@ describe('typing at a person\'s speed through a failure', () => {
       app = await startApp({ home: prepared.home });
       const running = app;
       cleanUp.push(() => running.stop({ keepHome: Boolean(prepared.home) }));
-      // The panel stays on screen beside the note, as it does after a start.
       const win = await openNote(app, { id: 1, content: '', x: 40, y: 100 });
-      assert.ok(await panelXWindow(app), 'the panel is shown');
+      const panel = await panelXWindow(app);
+      assert.ok(panel, 'the panel is shown');
+      if (fault.panelClosed) {
+        await app.xrun('wmctrl', ['-i', '-c', panel.id]);  // the window manager's close hides it
+        assert.ok(await eventually(async () => !(await panelXWindow(app)), 5000), 'the panel is hidden');
+      }
       await focus(app, win);
       await clickAt(app, win.x + 100, win.y + 120);
 
@@ -111,8 +121,13 @@ describe('typing at a person\'s speed through a failure', () => {
       // The panel said nothing while the note was typed in; it says so once the user turns to it.
       const message = await text('zh-CN', 'alert.saveFailed', { cause: await text('zh-CN', fault.cause) });
       assert.equal(messagesShown(message), 0, 'no message box took the keyboard');
-      const panel = await panelXWindow(app);
-      await app.x('windowactivate', '--sync', panel.id);
+      if (fault.panelClosed) {
+        // Starting the program again shows the running copy's panel.
+        const later = startPlain({ home: app.home, display: app.display });
+        assert.equal(await later.wait(15000), 0, later.stderr);
+      } else {
+        await app.x('windowactivate', '--sync', panel.id);
+      }
       await dismissMessage(app, message);
       assert.equal(messagesShown(message), 1);
     });
