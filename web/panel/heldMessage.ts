@@ -22,8 +22,4 @@ export class HeldMessage {
     this.held = null;
     if (text !== null) this.show(text);
   }
-
-  get waiting(): string | null {
-    return this.held;
-  }
 }
