@@ -10,7 +10,7 @@ import BetterSqlite3 from 'better-sqlite3';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { homeWithNotes } from './panelSupport.mjs';
+import { homeWithNotes, text } from './panelSupport.mjs';
 import { IDENTIFIER, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import {
@@ -156,6 +156,8 @@ describe('a web process that ends unexpectedly', () => {
     const shown = await answerDialog(display());
     assert.equal(shown.title, 'Varu Notes');
     assert.match(logText(), /\[ERROR\] the web process crashed 3 times within a minute/);
+    // in the interface's language, which no page was left to give it by then
+    assert.ok(logText().includes(`message box: ${await text('zh-CN', 'alert.pagesStopped')}\n`), logText());
     assert.equal(await program().wait(10000), 1, 'the program ended');
     assert.equal(reloads(), before + 1, 'no reload after the third crash');
     assert.deepEqual(await dialogs(display()), []);

@@ -3,15 +3,15 @@
 // database lets it, and steady typing is written as it goes, so killing the
 // program loses at most about a second of it.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, unlinkSync, writeSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 import BetterSqlite3 from 'better-sqlite3';
 import { IDENTIFIER, alive, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
-import { dismissMessage, text } from './panelSupport.mjs';
+import { dismissMessage, panelXWindow, text } from './panelSupport.mjs';
+import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
 
 let app;
 let lock;
@@ -27,39 +27,6 @@ afterEach(async () => {
   lock = undefined;
   mounted = undefined;
 });
-
-// A small tmpfs on `folder`; answers the reason when this machine does not allow it.
-function mountSmallDisk(folder) {
-  try {
-    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m,mode=0700', 'varu-e2e', folder], { stdio: 'pipe' });
-    return null;
-  } catch (e) {
-    return String(e.stderr || e.message).trim();
-  }
-}
-
-function unmount(folder) {
-  try {
-    execFileSync('umount', [folder], { stdio: 'pipe' });
-  } catch {
-    execFileSync('umount', ['--lazy', folder], { stdio: 'pipe' });  // something still holds a file there
-  }
-}
-
-// Writes a file until the disk has no page left; answers its path.
-function fillUp(folder) {
-  const path = join(folder, 'filler');
-  const fd = openSync(path, 'w');
-  const chunk = Buffer.alloc(64 * 1024);
-  try {
-    for (;;) writeSync(fd, chunk);
-  } catch (e) {
-    if (e.code !== 'ENOSPC') throw e;
-  } finally {
-    closeSync(fd);
-  }
-  return path;
-}
 
 const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body").value');
 const failedBadge = () =>
@@ -98,8 +65,10 @@ describe('a note whose writes fail', () => {
     await typeInto(win, 'kept', 20);
     const cause = await expectFailedBadge('dbError.locked');
 
-    // The panel says so in a box, which the user reads and closes before typing on.
+    // The panel says so in a box once the user turns to it, who reads and closes it before typing on.
     const message = await text('zh-CN', 'alert.saveFailed', { cause });
+    assert.equal(messagesShown(message), 0, 'no box while the note has the keyboard');
+    await app.x('windowactivate', '--sync', (await panelXWindow(app)).id);
     await dismissMessage(app, message);
 
     // More keys and two rounds of retries: still one message.

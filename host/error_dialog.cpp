@@ -8,9 +8,10 @@
 namespace varu {
 namespace {
 
-GtkWidget* error_dialog(const std::string& title, const std::string& text) {
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+GtkWidget* error_dialog(const std::string& title, const std::string& text, const std::string& ok_label = {}) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             ok_label.empty() ? GTK_BUTTONS_OK : GTK_BUTTONS_NONE, "%s", text.c_str());
+  if (!ok_label.empty()) gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label.c_str(), GTK_RESPONSE_OK);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   // Without an owner window it would easily end up behind other windows.
@@ -31,8 +32,9 @@ bool run_error_dialog(const std::string& title, const std::string& text) {
   return true;
 }
 
-void show_error_dialog(const std::string& title, const std::string& text, std::function<void()> closed) {
-  GtkWidget* dialog = error_dialog(title, text);
+void show_error_dialog(const std::string& title, const std::string& text, std::function<void()> closed,
+                       const std::string& ok_label) {
+  GtkWidget* dialog = error_dialog(title, text, ok_label);
   auto pending = std::make_unique<std::function<void()>>(std::move(closed));
   g_signal_connect_data(
       dialog, "response",

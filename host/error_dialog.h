@@ -13,7 +13,9 @@ namespace varu {
 bool run_error_dialog(const std::string& title, const std::string& text);
 
 // Event-loop thread, while the loop runs: shows the message and returns at
-// once; `closed` runs there when it is answered.
-void show_error_dialog(const std::string& title, const std::string& text, std::function<void()> closed);
+// once; `closed` runs there when it is answered. Its button reads
+// `ok_label`, or the toolkit's own OK when that is empty.
+void show_error_dialog(const std::string& title, const std::string& text, std::function<void()> closed,
+                       const std::string& ok_label = {});
 
 }  // namespace varu

@@ -10,6 +10,7 @@
 #include "main_loop.h"
 #include "page_hook.h"
 #include "start_script.h"
+#include "web_view_menu.h"
 #include "window_edges.h"
 #include "window_reveal.h"
 
@@ -230,6 +231,7 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   g_signal_connect(entry->view, "motion-notify-event", G_CALLBACK(on_motion), entry.get());
   g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
   g_signal_connect(entry->view, "load-failed", G_CALLBACK(on_load_failed), entry.get());
+  keep_editing_menu_only(entry->view);
 
   webkit_web_view_load_uri(entry->view, local_url(spec.url).c_str());
   log(LogLevel::Debug, "varu::host::window", "window `" + spec.label + "` created with " + local_url(spec.url));

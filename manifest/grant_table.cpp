@@ -134,10 +134,12 @@ constexpr std::array<std::string_view, 110> kGrantedKeys = {
     "plugin:sql|select",
 };
 
-// The panel's own: its OK/Cancel questions, and the toolkit's light or dark
-// look (drop-down lists, dialogs) following the panel's mode.
-constexpr std::array<std::string_view, 2> kPanelOnlyKeys = {
+// The panel's own: its OK/Cancel questions, the toolkit's light or dark
+// look (drop-down lists, dialogs) following the panel's mode, and the text
+// of the message shown when the pages cannot be brought back.
+constexpr std::array<std::string_view, 3> kPanelOnlyKeys = {
     "plugin:app|set_app_theme",
+    "plugin:app|set_crash_message",
     "plugin:dialog|confirm",
 };
 

@@ -48,6 +48,7 @@
 #include "host/z85.h"
 #include "src/lib/commands.h"
 #include "src/lib/context_thread.h"
+#include "src/lib/crash_message.h"
 #include "src/lib/dispatcher.h"
 #include "src/lib/tray_setup.h"
 #include "src/lib/window_events.h"
@@ -142,6 +143,7 @@ struct Host {
   std::unique_ptr<WebProcessWatch> web_process_watch;
   std::unique_ptr<CaretBlink> caret_blink;
   CrashLoopGuard web_process_endings{kWebProcessEndingsLimit, kWebProcessEndingsWindow};
+  CrashMessage crash_message;  // what to say when they end too often, in the panel's language
   bool display_failed = false;  // GTK could not open a display
   bool pages_given_up = false;  // the web process ended too often to load the pages again
   bool exiting = false;
@@ -284,6 +286,7 @@ void route_plugins(Host& host) {
   });
   router.register_plugin("app", [&host](std::string_view op, const Json& args, const Caller&, Responder r) {
     if (op == "set_app_theme") return set_app_theme_operation(args, std::move(r));
+    if (op == "set_crash_message") return set_crash_message_operation(host.crash_message, args, std::move(r));
     if (op == "version") return r.resolve(host.manifest.version);
     if (op == "name") return r.resolve(host.manifest.name);
     if (op == "identifier") return r.resolve(host.manifest.identifier);
@@ -466,16 +469,16 @@ void reload_pages(Host& host, const std::string& reason, const std::vector<WebKi
         "the web process " + reason + " " + std::to_string(kWebProcessEndingsLimit) +
             " times within a minute; the pages are not loaded again and the program ends");
     host.windows->hide_all();
-    const std::string& name = host.manifest.name;
-    show_error_dialog(name,
-                      "The windows of " + name + " stopped unexpectedly " + std::to_string(kWebProcessEndingsLimit) +
-                          " times within a minute, so " + name + " ends now. The saved notes are kept; start " +
-                          name + " again to go on.",
-                      [&host] {
-                        host.exiting = true;
-                        host.exit_status = 1;
-                        quit_main_loop();
-                      });
+    const std::string text = crash_message_text(host.crash_message, host.manifest.name, kWebProcessEndingsLimit);
+    log(LogLevel::Debug, "varu::host::dialog", "message box: " + text);
+    show_error_dialog(
+        host.manifest.name, text,
+        [&host] {
+          host.exiting = true;
+          host.exit_status = 1;
+          quit_main_loop();
+        },
+        host.crash_message.ok_label);
     return;
   }
   // A load, not a reload: a web view that loads without a process is given

@@ -215,16 +215,52 @@ describe('useNewNote', () => {
 });
 
 describe('useSaveFailureNotice', () => {
-  it('shows one message for each failure a note window reports, with its cause', async () => {
+  const shown = () => calls('plugin:dialog|message').map((c) => c.args.message);
+  const locked = '便签保存失败：数据库被其他程序占用。\n文字保留在便签窗口中，将自动重试保存。';
+  const full = '便签保存失败：磁盘空间已满。\n文字保留在便签窗口中，将自动重试保存。';
+
+  async function mount(focused: boolean) {
     bridge.on('plugin:dialog|message', () => null);
+    const hasFocus = vi.spyOn(document, 'hasFocus').mockReturnValue(focused);
     const { useSaveFailureNotice } = await import('./useSaveFailureNotice');
-    renderHook(() => useSaveFailureNotice());
+    const hook = renderHook(() => useSaveFailureNotice());
     await settle();
+    return { hasFocus, hook };
+  }
+
+  it('shows the message at once, with its cause, while the panel has the focus', async () => {
+    await mount(true);
     await broadcast('note-save-failed', { id: 9, error: 'database is locked' });
     await settle();
-    expect(calls('plugin:dialog|message').map((c) => c.args.message)).toEqual([
-      '便签保存失败：数据库被其他程序占用。\n文字保留在便签窗口中，将自动重试保存。',
-    ]);
+    expect(shown()).toEqual([locked]);
+  });
+
+  it('keeps the message from a panel without the focus until the panel has it again, and shows only the latest', async () => {
+    const { hasFocus } = await mount(false);
+    await broadcast('note-save-failed', { id: 9, error: 'database is locked' });
+    await broadcast('note-save-failed', { id: 4, error: 'database or disk is full' });
+    await settle();
+    window.dispatchEvent(new Event('focus'));  // a focus the page reports before its window has it
+    await settle();
+    expect(shown()).toEqual([]);
+
+    hasFocus.mockReturnValue(true);
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(shown()).toEqual([full]);
+  });
+
+  it('says nothing more once the panel has gone', async () => {
+    const { hasFocus, hook } = await mount(false);
+    await broadcast('note-save-failed', { id: 9, error: 'database is locked' });
+    await settle();
+    hook.unmount();
+    hasFocus.mockReturnValue(true);
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(shown()).toEqual([]);
   });
 });
 

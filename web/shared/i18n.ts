@@ -215,6 +215,7 @@ const zhCN = builtOnFirstUse(() => ({
   'alert.exportFail': '导出失败：{cause}。\n原有文件保持不变。',
   'alert.saveFailed': '便签保存失败：{cause}。\n文字保留在便签窗口中，将自动重试保存。',
   'alert.dbUnusable': '无法使用便签数据库 {file}：{cause}。\n文件未做任何改动。',
+  'alert.pagesStopped': 'Varu Notes 的窗口在一分钟内意外停止了 3 次，Varu Notes 现在退出。已保存的便签都会保留；重新启动 Varu Notes 即可继续使用。',
 
   'color.yellow': '经典黄',
   'color.pink': '粉红',
@@ -430,6 +431,7 @@ const zhTW = builtOnFirstUse(() => ({
   'alert.exportFail': '匯出失敗：{cause}。\n原有檔案保持不變。',
   'alert.saveFailed': '便簽儲存失敗：{cause}。\n文字保留在便簽視窗中，將自動重試儲存。',
   'alert.dbUnusable': '無法使用便簽資料庫 {file}：{cause}。\n檔案未做任何變更。',
+  'alert.pagesStopped': 'Varu Notes 的視窗在一分鐘內意外停止了 3 次，Varu Notes 現在結束。已儲存的便簽都會保留；重新啟動 Varu Notes 即可繼續使用。',
 
   'color.yellow': '經典黃',
   'color.pink': '粉紅',
@@ -640,6 +642,7 @@ const en = builtOnFirstUse(() => ({
   'alert.exportFail': 'Export failed: {cause}.\nAn existing file was left as it was.',
   'alert.saveFailed': 'A note could not be saved: {cause}.\nIts text stays in the note window and saving is retried automatically.',
   'alert.dbUnusable': 'The notes database {file} cannot be used: {cause}.\nThe file has not been changed.',
+  'alert.pagesStopped': 'The windows of Varu Notes stopped unexpectedly 3 times within a minute, so Varu Notes ends now. The saved notes are kept; start Varu Notes again to go on.',
 
   'color.yellow': 'Yellow',
   'color.pink': 'Pink',
