@@ -12,7 +12,7 @@ afterEach(async () => {
   app = undefined;
 });
 
-const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body").value');
+const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body")?.value ?? null');
 const failedBadge = () => app.driver.executeScript('return document.querySelector(".save-failed")?.getAttribute("title") ?? null');
 
 // X selections carry UTF-8, which cannot hold half a pair, so the paste is
