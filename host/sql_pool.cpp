@@ -20,6 +20,25 @@ struct BackupFinisher {
   void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
 };
 
+// Writes the whole of `source`'s main database into a new file at `target`.
+std::optional<std::string> copy_database(sqlite3* source, const std::filesystem::path& target) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(target.string() + suffix, ec);
+  std::string error;
+  SqliteConnection copy = open_sql_connection(target, error);
+  if (!copy) return error;
+  int rc = SQLITE_ERROR;
+  {
+    const std::unique_ptr<sqlite3_backup, BackupFinisher> backup(sqlite3_backup_init(copy.get(), "main", source, "main"));
+    if (!backup) return std::string(sqlite3_errmsg(copy.get()));
+    rc = sqlite3_backup_step(backup.get(), -1);
+  }
+  copy.reset();
+  if (rc == SQLITE_DONE) return std::nullopt;
+  std::filesystem::remove(target, ec);
+  return std::string(sqlite3_errstr(rc));
+}
+
 }  // namespace
 
 std::unique_ptr<SqlPool> SqlPool::open(std::filesystem::path file, unsigned max_connections, std::string& error) {
@@ -156,25 +175,25 @@ std::optional<std::string> SqlPool::write_file_again(Slot& slot) {
     case FileState::replaced: return std::string(kSqlFileReplaced);
     case FileState::removed: break;
   }
-  if (!slot.connection) return not_written_again("no connection holds it");
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);  // the folder may have gone with it
   // Copied beside it first, so that the path names a whole file or none.
   const std::filesystem::path copy_path = file_.string() + "-rewritten";
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(copy_path.string() + suffix, ec);
-  {
-    std::string error;
-    SqliteConnection copy = open_sql_connection(copy_path, error);
-    if (!copy) return not_written_again(error);
-    const std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
-        sqlite3_backup_init(copy.get(), "main", slot.connection.get(), "main"));
-    if (!backup) return not_written_again(sqlite3_errmsg(copy.get()));
-    const int rc = sqlite3_backup_step(backup.get(), -1);
-    if (rc != SQLITE_DONE) {
-      std::filesystem::remove(copy_path, ec);
-      return not_written_again(sqlite3_errstr(rc));
+  // A connection opened after the file went may not reach its log any more
+  // (its folder gone with it) and fails to read; the others have it open.
+  std::optional<std::string> failure =
+      slot.connection ? copy_database(slot.connection.get(), copy_path) : "no connection holds it";
+  if (failure) {
+    std::lock_guard lock(mutex_);
+    for (Slot& other : slots_) {
+      if (&other == &slot || !other.connection) continue;
+      if (!copy_database(other.connection.get(), copy_path)) {
+        failure.reset();
+        break;
+      }
     }
   }
+  if (failure) return not_written_again(*failure);
   // Every connection ends before the new file takes the path. The old file's
   // -wal and -shm are still named after it, and SQLite leaves them behind when
   // its file has gone: the new file would take the old log for its own.
