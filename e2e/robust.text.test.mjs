@@ -3,7 +3,7 @@
 // and every other character of the note exactly as typed.
 import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
-import { startApp } from './support.mjs';
+import { inPage, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
 
 let app;
@@ -45,6 +45,10 @@ describe('a lone surrogate pasted into a note', () => {
     // The saves after it go on too.
     await app.x('type', '--delay', '40', '!');
     assert.ok(await eventually(() => noteRow(app)?.content === `${stored}!`, 10000), 'a later key is saved');
+
+    // Any other command takes such text too.
+    const fine = await inPage(app.driver, `async (ipc) => ipc.invoke('debug_log', { message: 'half \uD83D' })`);
+    assert.deepEqual(fine, { ok: null });
 
     const home = app.home;
     await app.stop({ keepHome: true });
