@@ -216,10 +216,15 @@ void SqlPool::run(SqlTask& task, Slot& slot) {
     {
       std::shared_lock use(use_);
       std::optional<std::string> failure;
-      // A connection SQLite opened read-only stays so: a new one may write.
-      if (!slot.connection || (task.writes && sqlite3_db_readonly(slot.connection.get(), "main") == 1))
+      if (!slot.connection) {
         failure = reopen(slot);
-      if (!failure && slot.connection && task.writes) {
+      } else if (task.writes && sqlite3_db_readonly(slot.connection.get(), "main") == 1) {
+        // A connection SQLite opened read-only stays so: a new one may write.
+        // When none opens, the old one stays and the file's state or SQLite
+        // names the cause.
+        reopen(slot);
+      }
+      if (!failure && task.writes) {
         switch (file_state()) {
           case FileState::same: break;
           case FileState::replaced:
