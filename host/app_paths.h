@@ -14,4 +14,11 @@ struct AppPaths {
 
 AppPaths resolve_app_paths(const std::string& identifier);
 
+// Takes every permission for others than the owner from the configuration and
+// data folders and everything below them (the notes, the log, the web view's
+// storage), without following symbolic links: an installation made under a
+// looser umask is narrowed to 0700 folders and 0600 files. Answers how many
+// entries could not be narrowed.
+unsigned narrow_to_owner(const AppPaths& paths);
+
 }  // namespace varu

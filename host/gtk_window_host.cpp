@@ -737,7 +737,8 @@ gboolean GtkWindowHost::on_script_message(WebKitUserContentManager*, JSCValue* v
   const bool local = uri && is_local_origin_url(uri);
 
   GCharPtr text(jsc_value_to_json(value, 0));
-  Json message = text ? Json::parse(text.get(), nullptr, false) : Json();
+  std::string unreadable = "the message cannot be carried as JSON";
+  const std::optional<Json> message = text ? parse_page_json(text.get(), unreadable) : std::nullopt;
 
   // The reply must be given on the event-loop thread, in the page's context.
   webkit_script_message_reply_ref(reply);
@@ -761,7 +762,11 @@ gboolean GtkWindowHost::on_script_message(WebKitUserContentManager*, JSCValue* v
     responder.reject("no command router");
     return TRUE;
   }
-  host->on_message_(entry->spec.label, local, message, std::move(responder));
+  if (!message) {
+    responder.reject("invalid message: " + unreadable);
+    return TRUE;
+  }
+  host->on_message_(entry->spec.label, local, *message, std::move(responder));
   return TRUE;
 }
 

@@ -149,7 +149,7 @@ void SqlBridge::run_statement(std::string_view operation, const Json& args, Resp
                   const Json& values = work.at("values");
                   return end_open_transaction(db, select ? run_select(db, query, values) : run_execute(db, query, values));
                 },
-                std::move(responder)});
+                std::move(responder), !select});
 }
 
 void SqlBridge::close_handle(const std::string& handle, Responder responder) {

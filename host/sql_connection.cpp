@@ -40,11 +40,11 @@ int keep_to_own_file(void* user_data, int action, const char* first, const char*
 
 }  // namespace
 
-SqliteConnection open_sql_connection(const std::filesystem::path& file, std::string& error) {
+SqliteConnection open_sql_connection(const std::filesystem::path& file, std::string& error, bool create) {
   sqlite3* raw = nullptr;
-  // NOMUTEX: a connection only ever runs on the one worker thread that owns it.
+  // NOMUTEX: a connection only ever runs on one worker thread at a time.
   const int rc = sqlite3_open_v2(file.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
   SqliteConnection connection(raw);  // sqlite3_open_v2 may hand back a handle even when it fails
   if (rc != SQLITE_OK) {
     error = connection ? sqlite3_errmsg(connection.get()) : sqlite3_errstr(rc);

@@ -27,9 +27,10 @@ inline constexpr int kSqlBusyTimeoutMs = 5000;
 inline constexpr const char* kSqlOtherFileRefused =
     "not authorized: a page's SQL may only use its own database file (ATTACH, DETACH and VACUUM INTO are refused)";
 
-// Opens (creating when missing) the database file for reading and writing, with the
-// busy timeout set and statements that reach other files refused. On failure
-// answers null and puts SQLite's reason into `error`.
-SqliteConnection open_sql_connection(const std::filesystem::path& file, std::string& error);
+// Opens the database file for reading and writing (creating it when missing,
+// unless `create` is false), with the busy timeout set and statements that
+// reach other files refused. On failure answers null and puts SQLite's reason
+// into `error`. A file that cannot be written opens read-only, as SQLite does.
+SqliteConnection open_sql_connection(const std::filesystem::path& file, std::string& error, bool create = true);
 
 }  // namespace varu

@@ -3,14 +3,25 @@
 // each owned by a SQL worker thread of its own. Statements wait in one queue and
 // any free worker takes the next; a worker is added while statements wait and
 // none is free, until the limit.
+//
+// Before each write the pool checks that the file's path still names the file
+// its connections have open. A file removed meanwhile is written again in full
+// from the open database and the pool goes on with the new file; a file
+// replaced by another is never written into: the write fails, naming the cause.
+// A connection that SQLite opened read-only (the file could not be written
+// then) is opened again before a write, so a file writable again takes it.
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +34,13 @@ namespace varu {
 struct SqlTask {
   std::function<Outcome(sqlite3*)> work;  // runs on a worker with its connection
   Responder responder;                    // gets the work's outcome
+  bool writes = false;                    // may change the file: checked against it first
 };
+
+// What a write answers when the database file was replaced by another file
+// while the pool had it open.
+inline constexpr const char* kSqlFileReplaced =
+    "the database file was replaced by another file while the program ran; nothing is written into the new file";
 
 class SqlPool {
  public:
@@ -46,13 +63,37 @@ class SqlPool {
   unsigned connection_count() const;
 
  private:
+  struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  enum class FileState { same, removed, replaced };
+  // One worker's connection. Its worker uses it with use_ shared; the file's
+  // rewrite closes every slot's connection with use_ unique.
+  struct Slot {
+    SqliteConnection connection;
+  };
+
   // With mutex_ held. A null connection is opened by the new worker itself.
   bool start_worker(SqliteConnection connection);
-  void work(SqliteConnection connection);
-  static void run(SqlTask& task, sqlite3* db);
+  void work(Slot& slot);
+  void run(SqlTask& task, Slot& slot);
+  static void answer(SqlTask& task, Outcome outcome);
+  // With use_ held. Opens the slot's connection on the file the pool has open,
+  // never creating one; answers a failure text.
+  std::optional<std::string> reopen(Slot& slot);
+  // With use_ held (either way).
+  FileState file_state() const;
+  // Takes use_ unique: writes the removed file again from `slot`'s database.
+  std::optional<std::string> write_file_again(Slot& slot);
+  static std::optional<FileId> identify(const std::filesystem::path& file);
 
   const std::filesystem::path file_;
   const unsigned max_connections_;
+  std::shared_mutex use_;
+  FileId identity_;  // of the file the connections have open; use_ guards it
+  std::list<Slot> slots_;  // mutex_ guards the list
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<SqlTask> queue_;

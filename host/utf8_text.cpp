@@ -83,6 +83,79 @@ std::string to_valid_utf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const char c = text[i];
+    value <<= 4;
+    if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+  }
+  return value;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string repair_page_json(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  bool in_string = false;
+  for (std::size_t pos = 0; pos < json.size();) {
+    const char c = json[pos];
+    if (in_string && c == '\\' && pos + 1 < json.size()) {
+      if (json[pos + 1] != 'u') {  // a two-character escape, \\ and \" included
+        out.append(json.substr(pos, 2));
+        pos += 2;
+        continue;
+      }
+      const auto unit = hex4(json, pos + 2);
+      if (!unit || (!is_high_surrogate(*unit) && !is_low_surrogate(*unit))) {
+        out.append(json.substr(pos, 2));  // the parser judges whatever else follows \u
+        pos += 2;
+        continue;
+      }
+      if (is_high_surrogate(*unit) && pos + 12 <= json.size() && json[pos + 6] == '\\' && json[pos + 7] == 'u') {
+        if (const auto low = hex4(json, pos + 8); low && is_low_surrogate(*low)) {
+          out.append(json.substr(pos, 12));
+          pos += 12;
+          continue;
+        }
+      }
+      out += "\\uFFFD";
+      pos += 6;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      if (c == '"') in_string = !in_string;
+      out += c;
+      ++pos;
+      continue;
+    }
+    // A surrogate carried as its own three UTF-8 bytes is one character.
+    if (byte == 0xED && pos + 2 < json.size() && in(static_cast<unsigned char>(json[pos + 1]), 0xA0, 0xBF) &&
+        in(static_cast<unsigned char>(json[pos + 2]), 0x80, 0xBF)) {
+      append_utf8(out, U'\uFFFD');
+      pos += 3;
+      continue;
+    }
+    const std::size_t start = pos;
+    if (decode_utf8(json, pos))
+      out.append(json.substr(start, pos - start));
+    else
+      append_utf8(out, U'\uFFFD');
+  }
+  return out;
+}
+
 std::string quoted_for_display(std::string_view text) {
   std::string out = "\"";
   char hex[16];

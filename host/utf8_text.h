@@ -20,6 +20,13 @@ std::string to_valid_utf8(std::string_view text);
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// JSON text as a web page's JSON.stringify gives it, made fit for a strict
+// parser: a \uD800-\uDFFF escape that is not half of a pair becomes \uFFFD,
+// a surrogate encoded as UTF-8 bytes (ED A0..BF xx) becomes one U+FFFD, and
+// any other ill-formed sequence becomes U+FFFD. Everything else is kept as it
+// is, byte for byte.
+std::string repair_page_json(std::string_view json);
+
 // The text in double quotes with \" \\ \n \r \t \0, \u{..} for other control
 // characters and \x.. for bytes that are not UTF-8: readable in an error text.
 std::string quoted_for_display(std::string_view text);

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -603,6 +607,141 @@ TEST_F(SqlBridgeTest, PagesSettingUpOneNewFileTogetherAllSucceed) {
     EXPECT_EQ(select(handles[0], "PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
   }
   EXPECT_TRUE(errors.empty()) << errors.size() << " failed, the first: " << errors.front();
+}
+
+// The rows of a file as another program reads it.
+std::vector<std::string> rows_in(const fs::path& file, const char* query = "SELECT t FROM kept ORDER BY rowid") {
+  std::vector<std::string> rows;
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  varu::SqliteConnection db(raw);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db.get(), query, -1, &statement, nullptr) != SQLITE_OK) return {"error"};
+  varu::SqliteStatement owned(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  return rows;
+}
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SqlBridgeTest, ARemovedFileIsWrittenAgainInFullAndWritesGoOnIntoIt) {
+  const struct {
+    const char* what;
+    const char* journal;
+    std::vector<const char*> removed;
+  } cases[] = {
+      {"the file alone, in WAL mode", "WAL", {"notes.db"}},
+      {"the file and its -wal and -shm", "WAL", {"notes.db", "notes.db-wal", "notes.db-shm"}},
+      {"the whole folder", "WAL", {""}},
+      {"the file, with a rollback journal", "DELETE", {"notes.db"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder own;
+    const fs::path config = own.path() / "config";
+    SqlBridge bridge{config};
+    const std::string db = [&] {
+      const Outcome answer = call(bridge, "load", {{"db", "sqlite:notes.db"}});
+      return answer.ok ? answer.value.get<std::string>() : "";
+    }();
+    ASSERT_FALSE(db.empty());
+    auto run = [&](const std::string& query, Json values = Json::array()) {
+      return call(bridge, "execute", {{"db", db}, {"query", query}, {"values", std::move(values)}});
+    };
+    ASSERT_TRUE(run(std::string("PRAGMA journal_mode=") + c.journal).ok);
+    ASSERT_TRUE(run("CREATE TABLE kept (t TEXT)").ok);
+    ASSERT_TRUE(run("INSERT INTO kept VALUES ('before')").ok);
+    for (const char* name : c.removed) fs::remove_all(config / name);
+
+    const Outcome written = run("INSERT INTO kept VALUES (?)", {"the edit"});
+    ASSERT_TRUE(written.ok) << written.value;
+    EXPECT_EQ(rows_in(config / "notes.db"), (std::vector<std::string>{"before", "the edit"}));
+    // The journal mode came with the file, and nothing of the copy is left beside it.
+    EXPECT_EQ(call(bridge, "select", {{"db", db}, {"query", "PRAGMA journal_mode"}}).value.at(0).at("journal_mode"),
+              std::string(c.journal) == "WAL" ? "wal" : "delete");
+    EXPECT_FALSE(fs::exists(config / "notes.db-rewritten"));
+    // Later writes and reads use the new file.
+    ASSERT_TRUE(run("INSERT INTO kept VALUES ('after')").ok);
+    EXPECT_EQ(rows_in(config / "notes.db"), (std::vector<std::string>{"before", "the edit", "after"}));
+    EXPECT_EQ(call(bridge, "select", {{"db", db}, {"query", "SELECT count(*) AS n FROM kept"}}).value,
+              Json::parse(R"([{"n":3}])"));
+  }
+}
+
+TEST_F(SqlBridgeTest, AReplacedFileIsNeverWrittenIntoAndTheWriteNamesTheCause) {
+  const std::string db = load();
+  execute(db, "PRAGMA journal_mode=WAL");
+  execute(db, "CREATE TABLE kept (t TEXT)");
+  execute(db, "INSERT INTO kept VALUES ('ours')");
+  // Another program's database takes the path, as a sync tool renames its copy over it.
+  const fs::path other = temp.path() / "other.db";
+  {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(other.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    varu::SqliteConnection connection(raw);
+    sqlite3_exec(raw, "CREATE TABLE kept (t TEXT); INSERT INTO kept VALUES ('theirs')", nullptr, nullptr, nullptr);
+  }
+  fs::rename(other, folder / "notes.db");
+  const std::string before = bytes_of(folder / "notes.db");
+
+  const Json writes[] = {
+      {{"db", db}, {"query", "INSERT INTO kept VALUES ('lost?')"}},
+      {{"db", db}, {"batch", Json::array({{{"query", "INSERT INTO kept VALUES ('batch')"}}})}},
+  };
+  for (const Json& args : writes) {
+    const Outcome answer = call(bridge, "execute", args);
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(error_of(answer), varu::kSqlFileReplaced);
+  }
+  // Many statements at once bring more connections: none of them writes there either.
+  std::vector<PendingAnswer> pending(12);
+  for (auto& p : pending)
+    bridge.handle("execute", {{"db", db}, {"query", "INSERT INTO kept VALUES ('x')"}}, std::move(p.responder));
+  for (auto& p : pending) EXPECT_EQ(error_of(p.wait()), varu::kSqlFileReplaced);
+  // Reading goes on from the database the program has open.
+  EXPECT_EQ(select(db, "SELECT t FROM kept"), Json::parse(R"([{"t":"ours"}])"));
+  bridge.close_all();
+  EXPECT_EQ(bytes_of(folder / "notes.db"), before);
+  EXPECT_EQ(rows_in(folder / "notes.db"), (std::vector<std::string>{"theirs"}));
+}
+
+// Makes the file unwritable for this process: immutable for root (who
+// writes whatever the mode says), read-only by mode for anybody else.
+bool make_unwritable(const fs::path& file, bool unwritable) {
+  if (::geteuid() == 0) {
+    const std::string command = std::string("chattr ") + (unwritable ? "+i" : "-i") + " '" + file.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+  }
+  fs::permissions(file, unwritable ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+  return true;
+}
+
+TEST_F(SqlBridgeTest, AFileReadOnlyAtStartTakesWritesOnceItIsWritable) {
+  {
+    const std::string db = load();
+    execute(db, "CREATE TABLE kept (t TEXT)");
+    bridge.close_all();
+  }
+  if (!make_unwritable(folder / "notes.db", true)) GTEST_SKIP() << "chattr +i is not possible on this file system";
+  SqlBridge later{folder};
+  ASSERT_EQ(later.preload("sqlite:notes.db"), std::nullopt);
+  const Outcome loaded = call(later, "load", {{"db", "sqlite:notes.db"}});
+  ASSERT_TRUE(loaded.ok);
+  const Json insert = {{"db", loaded.value}, {"query", "INSERT INTO kept VALUES ('typed')"}};
+  const Outcome refused = call(later, "execute", insert);
+  make_unwritable(folder / "notes.db", false);
+  ASSERT_FALSE(refused.ok);
+  EXPECT_NE(error_of(refused).find("readonly"), std::string::npos) << error_of(refused);
+
+  // The retry, on the same handle, with nothing else done.
+  const Outcome retried = call(later, "execute", insert);
+  EXPECT_TRUE(retried.ok) << retried.value;
+  later.close_all();
+  EXPECT_EQ(rows_in(folder / "notes.db"), (std::vector<std::string>{"typed"}));
 }
 
 TEST(SqlPoolTest, RunsStatementsInParallelUpToTheConnectionLimit) {

@@ -7,6 +7,7 @@
 #endif
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -550,6 +551,10 @@ void run(int argc, char** argv) {
   // CPU (compositing stays on the GPU). A note is a card of text, which the
   // CPU paints in no time. A value the user set stays.
   setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  // The notes, the log and the web view's storage are the user's alone:
+  // whatever the umask, what this process and its web processes create is
+  // kept from other users.
+  ::umask(::umask(0) | 077);
   // Lives for the rest of the process: run never returns.
   Host host;
   for (int i = 1; i < argc; ++i) {
@@ -565,6 +570,11 @@ void run(int argc, char** argv) {
   host.paths = resolve_app_paths(host.manifest.identifier);
 
   claim_configuration_folder(host, argc, argv);
+  // An installation made under a looser umask is narrowed too.
+  if (const unsigned failed = narrow_to_owner(host.paths)) {
+    std::fprintf(stderr, "%u files below %s or %s could not be kept from other users\n", failed,
+                 host.paths.config_dir.c_str(), host.paths.data_dir.c_str());
+  }
   build_host(host, argc, argv);
 
   handle_end_signals(host, signals_fd);

@@ -4,12 +4,14 @@
 import type { Translate } from './i18n';
 
 const CAUSES: readonly (readonly [RegExp, string])[] = [
+  [/replaced by another file/i, 'dbError.replaced'],
   [/readonly database|read-only/i, 'dbError.readOnly'],
   [/database is locked|database is busy|table is locked/i, 'dbError.locked'],
   [/disk is full/i, 'dbError.full'],
   [/file is not a database|disk image is malformed/i, 'dbError.notDatabase'],
   [/unable to open database file|cannot open database/i, 'dbError.cannotOpen'],
   [/disk I\/O error/i, 'dbError.io'],
+  [/removed while the program ran/i, 'dbError.removed'],
 ];
 
 /** The failure as text: a bridge error is its text, a script error its message. */

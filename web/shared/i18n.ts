@@ -158,6 +158,8 @@ const zhCN = builtOnFirstUse(() => ({
   'dbError.notDatabase': '文件已损坏或不是便签数据库',
   'dbError.cannotOpen': '无法打开数据库文件',
   'dbError.io': '读写磁盘出错',
+  'dbError.replaced': '数据库文件在运行中被另一个文件替换，新文件未被写入',
+  'dbError.removed': '数据库文件在运行中被删除，且无法重新写出',
 
   'list.selected': '已选 {count} 项',
   'list.pin': '置顶',
@@ -374,6 +376,8 @@ const zhTW = builtOnFirstUse(() => ({
   'dbError.notDatabase': '檔案已損壞或不是便簽資料庫',
   'dbError.cannotOpen': '無法開啟資料庫檔案',
   'dbError.io': '讀寫磁碟出錯',
+  'dbError.replaced': '資料庫檔案在執行中被另一個檔案取代，新檔案未被寫入',
+  'dbError.removed': '資料庫檔案在執行中被刪除，且無法重新寫出',
 
   'list.selected': '已選 {count} 項',
   'list.pin': '置頂',
@@ -585,6 +589,8 @@ const en = builtOnFirstUse(() => ({
   'dbError.notDatabase': 'the file is damaged or not a notes database',
   'dbError.cannotOpen': 'the database file cannot be opened',
   'dbError.io': 'a disk read or write failed',
+  'dbError.replaced': 'the database file was replaced by another file while the program ran; nothing was written into it',
+  'dbError.removed': 'the database file was removed while the program ran and could not be written again',
 
   'list.selected': '{count} selected',
   'list.pin': 'Pin',
