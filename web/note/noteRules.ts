@@ -13,12 +13,19 @@ export function readNoteIdFromUrl(search: string): number | null {
 
 const TITLE_CHARS = 10;
 
-/** The window title: the note's first line-joined characters and the suffix. */
+const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+
+/**
+ * The window title: the note's first line-joined code units and the suffix.
+ * A cut that would fall after the first half of a surrogate pair falls
+ * before it, so the title never ends in half a character.
+ */
 export function noteTitle(content: string, suffix: string): string {
   const text = content.replace(/\n/g, ' ').trim();
   if (text === '') return suffix;
   if (text.length <= TITLE_CHARS) return `${text} - ${suffix}`;
-  return `${text.slice(0, TITLE_CHARS)}… - ${suffix}`;
+  const cut = isHighSurrogate(text.charCodeAt(TITLE_CHARS - 1)) ? TITLE_CHARS - 1 : TITLE_CHARS;
+  return `${text.slice(0, cut)}… - ${suffix}`;
 }
 
 export interface WordCount {
@@ -73,3 +80,4 @@ function isJsonArray(text: string): boolean {
     return false;
   }
 }
+
