@@ -39,6 +39,17 @@ function guarded(work: () => void): void {
   }
 }
 
+/** The editing history step a Ctrl key asks for: Z undoes, Shift+Z and Y redo. */
+function historyCommand(key: string, shift: boolean): 'undo' | 'redo' | null {
+  if (key === 'z') return shift ? 'redo' : 'undo';
+  if (key === 'y' && !shift) return 'redo';
+  return null;
+}
+
+function isTextField(target: EventTarget | null): boolean {
+  return target instanceof HTMLTextAreaElement || (target instanceof HTMLInputElement && target.type === 'text');
+}
+
 function storeRecord(id: number): NoteRecord | undefined {
   return useNoteStore.getState().notes.find((note) => note.id === id);
 }
@@ -311,8 +322,16 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
         void latest.current.closeNote().catch(() => undefined);
         return;
       }
-      if (!e.ctrlKey || !e.shiftKey) return;
+      if (!e.ctrlKey) return;
       const key = e.key.toLowerCase();
+      const history = historyCommand(key, e.shiftKey);
+      if (history && isTextField(e.target)) {
+        // The web view keeps each field's undo steps but binds no key to them.
+        e.preventDefault();
+        document.execCommand(history);
+        return;
+      }
+      if (!e.shiftKey) return;
       if (key === 'p') {
         e.preventDefault();
         void latest.current.togglePin().catch(() => undefined);
