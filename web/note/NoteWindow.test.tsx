@@ -285,6 +285,25 @@ describe('patches from elsewhere', () => {
   });
 });
 
+describe('a save that changes no row', () => {
+  it('is a failure the title bar shows, with its cause, and the text stays', async () => {
+    const view = await mount();
+    const db = bridge.open();
+    db.exec(`DELETE FROM notes WHERE id = ${NOTE}`);
+    db.close();
+    const area = view.container.querySelector('textarea')!;
+    fireEvent.input(area, { target: { value: 'nowhere to go' } });
+    await pass(300);
+    const badge = view.container.querySelector('.save-failed');
+    expect(badge?.getAttribute('title')).toBe('保存失败：这条便签已不存在。文字保留在窗口中，正在自动重试…');
+    expect(view.container.querySelector('.save-indicator.saved')).toBeNull();
+    expect(area.value).toBe('nowhere to go');
+    expect(bridge.broadcasts.filter((b) => b.event === 'note-save-failed').map((b) => b.payload)).toEqual([
+      { id: NOTE, error: `no such note: ${NOTE}` },
+    ]);
+  });
+});
+
 async function openMenu(view: ReturnType<typeof render>) {
   fireEvent.contextMenu(view.container.querySelector('.note-card')!, { clientX: 10, clientY: 10 });
   await pass();

@@ -158,6 +158,7 @@ const zhCN = builtOnFirstUse(() => ({
   'dbError.notDatabase': '文件已损坏或不是便签数据库',
   'dbError.cannotOpen': '无法打开数据库文件',
   'dbError.io': '读写磁盘出错',
+  'dbError.noteGone': '这条便签已不存在',
 
   'list.selected': '已选 {count} 项',
   'list.pin': '置顶',
@@ -372,6 +373,7 @@ const zhTW = builtOnFirstUse(() => ({
   'dbError.notDatabase': '檔案已損壞或不是便簽資料庫',
   'dbError.cannotOpen': '無法開啟資料庫檔案',
   'dbError.io': '讀寫磁碟出錯',
+  'dbError.noteGone': '這則便簽已不存在',
 
   'list.selected': '已選 {count} 項',
   'list.pin': '置頂',
@@ -581,6 +583,7 @@ const en = builtOnFirstUse(() => ({
   'dbError.notDatabase': 'the file is damaged or not a notes database',
   'dbError.cannotOpen': 'the database file cannot be opened',
   'dbError.io': 'a disk read or write failed',
+  'dbError.noteGone': 'the note no longer exists',
 
   'list.selected': '{count} selected',
   'list.pin': 'Pin',

@@ -6,6 +6,7 @@ import { monitorOf, SqliteBridge } from '../test-support/sqliteBridge';
 import { installMemoryStorage } from '../test-support/memoryStorage';
 import { loadPage, type Page } from '../test-support/page';
 import { runOnFakeClock } from '../test-support/fakeClock';
+import { describeCause } from './dbFailure';
 
 const DAY = 24 * 60 * 60 * 1000;
 const NOW = 1_700_000_000_000;
@@ -256,16 +257,33 @@ describe('changing notes', () => {
     ]);
   });
 
-  it('updateNote with an empty patch writes only update_time; an unknown id leaves the store', async () => {
+  it('updateNote with an empty patch writes only update_time', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(NOW);
-    const before = store().notes;
-    await store().updateNote(77, {});
+    await store().updateNote(2, {});
     expect(bridge.calls.find((c) => c.cmd === 'plugin:sql|execute')!.args.query).toBe(
       'UPDATE notes SET update_time = ? WHERE id = ?',
     );
+    expect(bridge.broadcasts[0].payload).toEqual({ id: 2, patch: { update_time: NOW } });
+  });
+
+  it('updateNote of a row the store does not hold writes it and leaves the store', async () => {
+    insert([{ id: 7, content: 'elsewhere' }]);
+    const before = store().notes;
+    await store().updateNote(7, { content: 'written' });
+    expect(contents('id = 7')).toEqual(['written']);
     expect(store().notes).toEqual(before);
-    expect(bridge.broadcasts[0].payload).toEqual({ id: 77, patch: { update_time: NOW } });
+    expect(bridge.broadcasts.map((b) => b.payload)).toEqual([{ id: 7, patch: { content: 'written', update_time: expect.any(Number) } }]);
+  });
+
+  it('updateNote that changes no row fails: the store keeps its note and nothing is broadcast', async () => {
+    await page.db.execSql('DELETE FROM notes WHERE id = 1');
+    const before = store().notes;
+    const failure = await store().updateNote(1, { content: 'lost?' }).catch((e: unknown) => e);
+    expect(String(failure)).toMatch(/no such note: 1/);
+    expect(describeCause(failure, (key) => key)).toBe('dbError.noteGone');
+    expect(store().notes).toBe(before);
+    expect(bridge.broadcasts).toEqual([]);
   });
 
   it.each([

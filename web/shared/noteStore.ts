@@ -18,6 +18,7 @@ import {
 import { Database, debugLog, emit, type SqlValue } from './host';
 import { calcNextPosition } from './placement';
 import {
+  NOTE_GONE,
   NOTE_PATCH_COLUMNS,
   type NewNoteHint,
   type NoteIdPayload,
@@ -205,7 +206,10 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     const keys = Object.keys(patch) as (keyof NotePatch)[];
     const assignments = [...keys.map((key) => `${key} = ?`), 'update_time = ?'];
     const params: SqlValue[] = [...keys.map((key) => (patch[key] ?? null) as SqlValue), Date.now(), id];
-    await execSql(`UPDATE notes SET ${assignments.join(', ')} WHERE id = ?`, params);
+    const { rowsAffected } = await execSql(`UPDATE notes SET ${assignments.join(', ')} WHERE id = ?`, params);
+    // The row is gone (a restore that did not hold the note, another program):
+    // nothing was written, and saying otherwise would lose the text.
+    if (rowsAffected === 0) throw new Error(`${NOTE_GONE} ${id}`);
 
     set({
       notes: get().notes.map((note) => (note.id === id ? { ...note, ...patch, update_time: Date.now() } : note)),

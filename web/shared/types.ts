@@ -63,6 +63,9 @@ export interface NoteIdPayload {
   id: number;
 }
 
+/** The failure of a write that found no row for its note, followed by the id. */
+export const NOTE_GONE = 'no such note:';
+
 /** A note window's write failed: sent once per failure episode, with the failure's text. */
 export const NOTE_SAVE_FAILED = 'note-save-failed';
 
