@@ -285,6 +285,75 @@ describe('patches from elsewhere', () => {
   });
 });
 
+describe('a restore or merge elsewhere', () => {
+  /** What the panel's import leaves: the rows changed by another connection, then the event. */
+  async function restoreElsewhere(statements: string) {
+    const db = bridge.open();
+    db.exec(statements);
+    db.close();
+    await (await otherPage()).emit('notes-imported', null);
+    await pass();
+  }
+
+  async function mountWithTyping() {
+    insert({ id: NOTE, content: 'before', create_time: 1, update_time: 1 });
+    const view = await mount();
+    settings().updateSettings({ minimizeToTray: false });
+    const area = view.container.querySelector('textarea')!;
+    fireEvent.input(area, { target: { value: 'before, typed' } });
+    await pass(100); // its save still waits
+    return { view, area };
+  }
+
+  it('shows the restored note whole and forgets the text waiting to be saved; the next key keeps the restored text', async () => {
+    const { view, area } = await mountWithTyping();
+    await restoreElsewhere(`UPDATE notes SET content = 'restored', bg_color = '#93c5fd', font_size = 20,
+      font_family = 'KaiTi', is_top = 1, pos_x = 40 WHERE id = ${NOTE}`);
+    expect(area.value).toBe('restored');
+    expect(area.style.fontSize).toBe('20px');
+    expect(view.container.querySelector<HTMLElement>('.note-card')!.style.background).toContain('147');
+    expect(commands('plugin:window|set_always_on_top').at(-1)).toMatchObject({ value: true });
+    expect(commands('update_note_window').at(-1)).toMatchObject({ noteId: NOTE, x: 40, isTop: true });
+    await pass(5000);
+    expect(contentWrites()).toEqual([]);
+    expect(row()?.content).toBe('restored');
+
+    fireEvent.input(area, { target: { value: 'restored!' } });
+    await pass(300);
+    expect(row()?.content).toBe('restored!');
+  });
+
+  it('switches to the restored mode', async () => {
+    const { view } = await mountWithTyping();
+    await restoreElsewhere(`UPDATE notes SET mode = 'todo', content = '[{"text":"item","done":true}]' WHERE id = ${NOTE}`);
+    expect([...view.container.querySelectorAll<HTMLInputElement>('.todo-item-text')].map((i) => i.value)).toEqual(['item']);
+    await pass(5000);
+    expect(row()).toMatchObject({ mode: 'todo', content: '[{"text":"item","done":true}]' });
+  });
+
+  it.each([
+    ['removed', `DELETE FROM notes WHERE id = ${NOTE}`, undefined],
+    ['trashed', `UPDATE notes SET is_delete = 1, content = 'in the trash' WHERE id = ${NOTE}`, 'in the trash'],
+  ])('a note the restore %s closes its window without writing into its row', async (_what, statement, content) => {
+    await mountWithTyping();
+    await restoreElsewhere(statement);
+    expect(commands('plugin:window|close')).toHaveLength(1);
+    expect(globalThis.__VARU_BEFORE_CLOSE__).toBeUndefined();
+    await pass(5000);
+    expect(contentWrites()).toEqual([]);
+    expect(row()?.content).toBe(content);
+  });
+
+  it('a note the restore left as it was keeps the text typed meanwhile', async () => {
+    const { area } = await mountWithTyping();
+    await restoreElsewhere('UPDATE notes SET update_time = 99 WHERE 0');
+    expect(area.value).toBe('before, typed');
+    await pass(300);
+    expect(row()?.content).toBe('before, typed');
+    expect(commands('update_note_window')).toEqual([]);
+  });
+});
+
 describe('a save that changes no row', () => {
   it('is a failure the title bar shows, with its cause, and the text stays', async () => {
     const view = await mount();

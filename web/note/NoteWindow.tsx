@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { noteTextExport } from '../shared/backup';
 import { clampMenuPosition, hexToRgba, type MenuPosition } from '../shared/ContextMenuShared';
+import { selectActiveNotes } from '../shared/db';
 import { describeCause, failureText } from '../shared/dbFailure';
 import { currentWindow, emit, invoke, listen, setBeforeClose, type UnlistenFn } from '../shared/host';
 import { translate, useTranslation } from '../shared/i18n';
@@ -9,6 +10,7 @@ import { getScaleFactor, physicalToLogical } from '../shared/placement';
 import { useSettingsStore } from '../shared/settingsStore';
 import {
   NOTE_SAVE_FAILED,
+  NOTES_IMPORTED,
   type NewNoteHint,
   type NoteIdPayload,
   type NoteMode,
@@ -18,7 +20,7 @@ import {
   type NoteUpdatedPayload,
 } from '../shared/types';
 import { NoteMenu, type NoteMenuActions, type OpenPicker, type PickerKind } from './NoteMenu';
-import { NO_WORDS, convertContent, countWords, noteTitle, type WordCount } from './noteRules';
+import { NO_WORDS, convertContent, countWords, noteTitle, sameGeometry, sameNote, type WordCount } from './noteRules';
 import { NoteSaver, type SaveStatus } from './noteSaver';
 import { OwnEchoes } from './ownEchoes';
 import { TitleBar } from './TitleBar';
@@ -158,6 +160,42 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     const current = shown.current;
     if (current) show({ ...current, content: value });
     saver.edit(value);
+  };
+
+  // A restore or merge replaced rows: this window's note is read again. Where
+  // the database now holds another note than the one this window knew, the
+  // window takes it over whole and forgets the saves it had waiting, which
+  // would write the old text over it; a note no longer live closes its window.
+  const takeRestored = async () => {
+    if (id === null) return;
+    const known = storeRecord(id) ?? shown.current;
+    let rows: NoteRecord[];
+    try {
+      rows = await selectActiveNotes();
+    } catch (e) {
+      console.error('读取恢复后的便签失败:', e);
+      return;
+    }
+    const restored = rows.find((row) => row.id === id);
+    if (!restored) {
+      saver.reset();
+      setBeforeClose(undefined);
+      await currentWindow().close();
+      return;
+    }
+    if (!known || !sameNote(known, restored)) {
+      saver.reset();
+      closeMenus();
+      if (!known || known.is_top !== restored.is_top) {
+        void currentWindow().setAlwaysOnTop(restored.is_top !== 0).catch(() => undefined);
+      }
+      if (!known || !sameGeometry(known, restored)) {
+        void invoke('update_note_window', {
+          noteId: id, x: restored.pos_x, y: restored.pos_y, w: restored.width, h: restored.height, isTop: restored.is_top === 1,
+        }).catch(() => undefined);
+      }
+    }
+    useNoteStore.setState({ notes: rows });
   };
 
   const closeMenus = () => {
@@ -393,6 +431,12 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
           const merged = { ...shown.current, ...patch };
           show(saver.view(merged));
         }
+      }),
+    );
+
+    keep(
+      listen(NOTES_IMPORTED, () => {
+        if (alive) void takeRestored().catch(() => undefined);
       }),
     );
 

@@ -1,6 +1,6 @@
 // The note window's pure rules: its id from the address, its title, the word
 // count and the content conversions of a mode switch.
-import type { NoteMode } from '../shared/types';
+import type { NoteMode, NoteRecord } from '../shared/types';
 import { parseTodo, stringifyTodo } from './todo';
 
 /** The id query parameter as a positive finite number, or null. */
@@ -81,3 +81,16 @@ function isJsonArray(text: string): boolean {
   }
 }
 
+/** Whether two records hold the same note: every column but the update time. */
+export function sameNote(a: NoteRecord, b: NoteRecord): boolean {
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  keys.delete('update_time');
+  for (const key of keys) {
+    if (a[key as keyof NoteRecord] !== b[key as keyof NoteRecord]) return false;
+  }
+  return true;
+}
+
+export function sameGeometry(a: NoteRecord, b: NoteRecord): boolean {
+  return a.pos_x === b.pos_x && a.pos_y === b.pos_y && a.width === b.width && a.height === b.height;
+}

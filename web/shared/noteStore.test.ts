@@ -350,3 +350,28 @@ describe('events between pages', () => {
     expect(heard).toEqual([{ id: 1, patch: { content: 'b', update_time: expect.any(Number) } }]);
   });
 });
+
+describe('importNotes tells the note windows', () => {
+  const file = JSON.stringify({ version: 1, exportedAt: 0, notes: [{ id: 3, content: 'from the file', create_time: 1, update_time: 2 }] });
+
+  it.each([
+    ['an overwrite restore', file, false, 1],
+    ['a merge', file, true, 1],
+    ['a file without notes', '{"notes": []}', false, 0],
+    ['a cancelled dialog', '', false, 0],
+    ['a refused file', 'null', true, 0],
+  ])('%s: "notes-imported" only once rows are written and the store reloaded', async (_what, answer, merge, times) => {
+    await page.db.setupSchema();
+    insert([{ id: 1, content: 'mine' }]);
+    bridge.clearRecords();
+    let seenByThen: string[] = [];
+    bridge.on('plugin:event|emit', (args) => {
+      if (args.event === 'notes-imported') seenByThen = store().notes.map((n) => n.content);
+      return null;
+    });
+    bridge.importAnswers.push(answer);
+    await store().importNotes(merge).catch(() => undefined);
+    expect(bridge.calls.filter((c) => c.cmd === 'plugin:event|emit' && c.args.event === 'notes-imported')).toHaveLength(times);
+    if (times > 0) expect(seenByThen).toEqual(store().notes.map((n) => n.content));
+  });
+});

@@ -20,6 +20,7 @@ import { calcNextPosition } from './placement';
 import {
   NOTE_GONE,
   NOTE_PATCH_COLUMNS,
+  NOTES_IMPORTED,
   type NewNoteHint,
   type NoteIdPayload,
   type NotePatch,
@@ -253,7 +254,17 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     return backup.exportAllNotes();
   },
 
-  importNotes(merge) {
-    return backup.importNotes(merge, () => get().loadNotes());
+  async importNotes(merge) {
+    // The import reloads once it has written: only then have the note windows
+    // anything to read again. A cancelled dialog or a refused file writes nothing.
+    let written = false;
+    try {
+      return await backup.importNotes(merge, () => {
+        written = true;
+        return get().loadNotes();
+      });
+    } finally {
+      if (written) await broadcast(NOTES_IMPORTED, null);
+    }
   },
 }));
