@@ -465,6 +465,40 @@ describe('menu', () => {
   });
 });
 
+describe('hiding the window', () => {
+  it.each([
+    ['the menu', async (view: ReturnType<typeof render>) => openMenu(view), '.context-menu-base'],
+    ['a picker', async (view: ReturnType<typeof render>) => {
+      await openMenu(view);
+      fireEvent.click(entry(view, '背景颜色'));
+      await pass();
+    }, '.context-menu-base'],
+  ])('closes %s opened before Escape hid it', async (_what, open, css) => {
+    settings().updateSettings({ minimizeToTray: true });
+    const view = await mount();
+    await open(view);
+    expect(view.container.querySelector(css)).not.toBeNull();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await pass();
+    expect(commands('hide_note_window')).toEqual([{ noteId: NOTE }]);
+    expect(view.container.querySelector(css)).toBeNull();
+  });
+
+  it('closes the menu when the page is hidden by other means', async () => {
+    const view = await mount();
+    await openMenu(view);
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    try {
+      await act(async () => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+    } finally {
+      Reflect.deleteProperty(document, 'visibilityState');
+    }
+    expect(view.container.querySelector('.context-menu')).toBeNull();
+  });
+});
+
 describe('keys', () => {
   it('Ctrl+Shift+P pins and sets always-on-top, twice undoes it; Ctrl+Shift+L locks the drag region away', async () => {
     const view = await mount();

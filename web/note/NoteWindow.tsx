@@ -127,6 +127,8 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
   const closeNote = async () => {
     if (id === null) return;
     if (useSettingsStore.getState().settings.minimizeToTray) {
+      // The window comes back as a person left it, without a menu hanging open.
+      closeMenus();
       await invoke('hide_note_window', { noteId: id });
       return;
     }
@@ -383,8 +385,13 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       if (target instanceof Element && target.closest('.context-menu')) return;
       latest.current.closeMenus();
     };
+    // However the window was hidden, it comes back without its menu.
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') latest.current.closeMenus();
+    };
     window.addEventListener('keydown', onKey);
     window.addEventListener('click', onClick);
+    document.addEventListener('visibilitychange', onVisibility);
 
     if (id === null) {
       console.error('无效的便签 ID，关闭窗口');
@@ -393,6 +400,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
         alive = false;
         window.removeEventListener('keydown', onKey);
         window.removeEventListener('click', onClick);
+        document.removeEventListener('visibilitychange', onVisibility);
       };
     }
 
@@ -471,6 +479,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       for (const release of releases) release();
       window.removeEventListener('keydown', onKey);
       window.removeEventListener('click', onClick);
+      document.removeEventListener('visibilitychange', onVisibility);
     };
   }, []);
 
