@@ -80,6 +80,23 @@ int scale_of(GtkWidget* widget) { return widget ? std::max(1, gtk_widget_get_sca
 constexpr GdkModifierType kAnyButton = static_cast<GdkModifierType>(
     GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK);
 
+
+// A close request as a window manager's close button makes it: the window's
+// delete event, and its destruction unless a handler keeps the window.
+// gtk_window_close hands the event to gtk_main_do_event, which drops it while
+// a modal dialog of another window (the panel's message box) holds GTK's
+// grab: the close would be lost for good. An unrealized window has nothing
+// to close, as with gtk_window_close.
+void deliver_close(GtkWidget* window) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (!surface) return;
+  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> event(gdk_event_new(GDK_DELETE), gdk_event_free);
+  event->any.window = GDK_WINDOW(g_object_ref(surface));
+  event->any.send_event = TRUE;
+  const auto keep = GRef<GtkWidget>::retain(window);
+  if (!gtk_widget_event(window, event.get())) gtk_widget_destroy(window);
+}
+
 }  // namespace
 
 GtkWindowHost::GtkWindowHost(Options options) : options_(std::move(options)) {
@@ -403,7 +420,7 @@ bool GtkWindowHost::unminimize(const std::string& label) {
 }
 
 bool GtkWindowHost::request_close(const std::string& label) {
-  return request(label, [](Entry& e) { gtk_window_close(GTK_WINDOW(e.window)); });
+  return request(label, [](Entry& e) { deliver_close(e.window); });
 }
 
 bool GtkWindowHost::set_position(const std::string& label, double x, double y) {

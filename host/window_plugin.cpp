@@ -44,7 +44,7 @@ void handle_window_operation(GtkWindowHost& windows, std::string_view operation,
     return responder.resolve(nullptr);
   }
   if (operation == "hide") { gtk_widget_hide(widget); return responder.resolve(nullptr); }
-  if (operation == "close") { gtk_window_close(window); return responder.resolve(nullptr); }
+  if (operation == "close") { windows.request_close(label); return responder.resolve(nullptr); }
   if (operation == "set_focus") { windows.focus(label); return responder.resolve(nullptr); }
   if (operation == "is_minimized") return responder.resolve(windows.is_minimized(label));
   if (operation == "is_maximized") return responder.resolve(static_cast<bool>(gtk_window_is_maximized(window)));

@@ -157,6 +157,22 @@ TEST_F(PageHookTest, TheWindowManagersCloseTakesTheSameWay) {
   EXPECT_LT(position("saved note-2"), position("destroyed note-2"));
 }
 
+TEST_F(PageHookTest, ACloseRequestGoesThroughWhileAnotherWindowsModalDialogHoldsTheGrab) {
+  open("main", "none");
+  open("note-7", "saves");
+  // The panel's message box: modal, transient for the panel, holding GTK's grab.
+  GtkWidget* box = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_transient_for(GTK_WINDOW(box), windows->gtk_window("main"));
+  gtk_window_set_modal(GTK_WINDOW(box), TRUE);
+  gtk_widget_show(box);
+  iterate_for(50ms);
+  ASSERT_TRUE(windows->request_close("note-7"));
+  const bool closed = iterate_until([&] { return count("destroyed note-7") == 1; }, 5s);
+  gtk_widget_destroy(box);
+  ASSERT_TRUE(closed) << "the close request was dropped";
+  EXPECT_EQ(count("saved note-7"), 1);
+}
+
 TEST_F(PageHookTest, RepeatedCloseRequestsCallTheHookOnceAndDestroyOnce) {
   open("note-3", "saves");
   for (int i = 0; i < 3; ++i) {

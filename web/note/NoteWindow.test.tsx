@@ -285,6 +285,94 @@ describe('patches from elsewhere', () => {
   });
 });
 
+describe('a restore or merge elsewhere', () => {
+  /** What the panel's import leaves: the rows changed by another connection, then the event. */
+  async function restoreElsewhere(statements: string) {
+    const db = bridge.open();
+    db.exec(statements);
+    db.close();
+    await (await otherPage()).emit('notes-imported', null);
+    await pass();
+  }
+
+  async function mountWithTyping() {
+    insert({ id: NOTE, content: 'before', create_time: 1, update_time: 1 });
+    const view = await mount();
+    settings().updateSettings({ minimizeToTray: false });
+    const area = view.container.querySelector('textarea')!;
+    fireEvent.input(area, { target: { value: 'before, typed' } });
+    await pass(100); // its save still waits
+    return { view, area };
+  }
+
+  it('shows the restored note whole and forgets the text waiting to be saved; the next key keeps the restored text', async () => {
+    const { view, area } = await mountWithTyping();
+    await restoreElsewhere(`UPDATE notes SET content = 'restored', bg_color = '#93c5fd', font_size = 20,
+      font_family = 'KaiTi', is_top = 1, pos_x = 40 WHERE id = ${NOTE}`);
+    expect(area.value).toBe('restored');
+    expect(area.style.fontSize).toBe('20px');
+    expect(view.container.querySelector<HTMLElement>('.note-card')!.style.background).toContain('147');
+    expect(commands('plugin:window|set_always_on_top').at(-1)).toMatchObject({ value: true });
+    expect(commands('update_note_window').at(-1)).toMatchObject({ noteId: NOTE, x: 40, isTop: true });
+    await pass(5000);
+    expect(contentWrites()).toEqual([]);
+    expect(row()?.content).toBe('restored');
+
+    fireEvent.input(area, { target: { value: 'restored!' } });
+    await pass(300);
+    expect(row()?.content).toBe('restored!');
+  });
+
+  it('switches to the restored mode', async () => {
+    const { view } = await mountWithTyping();
+    await restoreElsewhere(`UPDATE notes SET mode = 'todo', content = '[{"text":"item","done":true}]' WHERE id = ${NOTE}`);
+    expect([...view.container.querySelectorAll<HTMLInputElement>('.todo-item-text')].map((i) => i.value)).toEqual(['item']);
+    await pass(5000);
+    expect(row()).toMatchObject({ mode: 'todo', content: '[{"text":"item","done":true}]' });
+  });
+
+  it.each([
+    ['removed', `DELETE FROM notes WHERE id = ${NOTE}`, undefined],
+    ['trashed', `UPDATE notes SET is_delete = 1, content = 'in the trash' WHERE id = ${NOTE}`, 'in the trash'],
+  ])('a note the restore %s closes its window without writing into its row', async (_what, statement, content) => {
+    await mountWithTyping();
+    await restoreElsewhere(statement);
+    expect(commands('plugin:window|close')).toHaveLength(1);
+    expect(globalThis.__VARU_BEFORE_CLOSE__).toBeUndefined();
+    await pass(5000);
+    expect(contentWrites()).toEqual([]);
+    expect(row()?.content).toBe(content);
+  });
+
+  it('a note the restore left as it was keeps the text typed meanwhile', async () => {
+    const { area } = await mountWithTyping();
+    await restoreElsewhere('UPDATE notes SET update_time = 99 WHERE 0');
+    expect(area.value).toBe('before, typed');
+    await pass(300);
+    expect(row()?.content).toBe('before, typed');
+    expect(commands('update_note_window')).toEqual([]);
+  });
+});
+
+describe('a save that changes no row', () => {
+  it('is a failure the title bar shows, with its cause, and the text stays', async () => {
+    const view = await mount();
+    const db = bridge.open();
+    db.exec(`DELETE FROM notes WHERE id = ${NOTE}`);
+    db.close();
+    const area = view.container.querySelector('textarea')!;
+    fireEvent.input(area, { target: { value: 'nowhere to go' } });
+    await pass(300);
+    const badge = view.container.querySelector('.save-failed');
+    expect(badge?.getAttribute('title')).toBe('保存失败：这条便签已不存在。文字保留在窗口中，正在自动重试…');
+    expect(view.container.querySelector('.save-indicator.saved')).toBeNull();
+    expect(area.value).toBe('nowhere to go');
+    expect(bridge.broadcasts.filter((b) => b.event === 'note-save-failed').map((b) => b.payload)).toEqual([
+      { id: NOTE, error: `no such note: ${NOTE}` },
+    ]);
+  });
+});
+
 async function openMenu(view: ReturnType<typeof render>) {
   fireEvent.contextMenu(view.container.querySelector('.note-card')!, { clientX: 10, clientY: 10 });
   await pass();
@@ -374,6 +462,40 @@ describe('menu', () => {
     const view = await mount();
     await openMenu(view);
     expect(entry(view, '字号').textContent).toBe('字号：14px');
+  });
+});
+
+describe('hiding the window', () => {
+  it.each([
+    ['the menu', async (view: ReturnType<typeof render>) => openMenu(view), '.context-menu-base'],
+    ['a picker', async (view: ReturnType<typeof render>) => {
+      await openMenu(view);
+      fireEvent.click(entry(view, '背景颜色'));
+      await pass();
+    }, '.context-menu-base'],
+  ])('closes %s opened before Escape hid it', async (_what, open, css) => {
+    settings().updateSettings({ minimizeToTray: true });
+    const view = await mount();
+    await open(view);
+    expect(view.container.querySelector(css)).not.toBeNull();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await pass();
+    expect(commands('hide_note_window')).toEqual([{ noteId: NOTE }]);
+    expect(view.container.querySelector(css)).toBeNull();
+  });
+
+  it('closes the menu when the page is hidden by other means', async () => {
+    const view = await mount();
+    await openMenu(view);
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    try {
+      await act(async () => {
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+    } finally {
+      Reflect.deleteProperty(document, 'visibilityState');
+    }
+    expect(view.container.querySelector('.context-menu')).toBeNull();
   });
 });
 

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { noteTextExport } from '../shared/backup';
 import { clampMenuPosition, hexToRgba, type MenuPosition } from '../shared/ContextMenuShared';
+import { selectActiveNotes } from '../shared/db';
 import { describeCause, failureText } from '../shared/dbFailure';
 import { currentWindow, emit, invoke, listen, message, setBeforeClose, type UnlistenFn } from '../shared/host';
 import { translate, useTranslation } from '../shared/i18n';
@@ -9,6 +10,7 @@ import { getScaleFactor, physicalToLogical } from '../shared/placement';
 import { useSettingsStore } from '../shared/settingsStore';
 import {
   NOTE_SAVE_FAILED,
+  NOTES_IMPORTED,
   type NewNoteHint,
   type NoteIdPayload,
   type NoteMode,
@@ -18,7 +20,7 @@ import {
   type NoteUpdatedPayload,
 } from '../shared/types';
 import { NoteMenu, type NoteMenuActions, type OpenPicker, type PickerKind } from './NoteMenu';
-import { NO_WORDS, convertContent, countWords, noteTitle, type WordCount } from './noteRules';
+import { NO_WORDS, convertContent, countWords, noteTitle, sameGeometry, sameNote, type WordCount } from './noteRules';
 import { NoteSaver, type SaveStatus } from './noteSaver';
 import { OwnEchoes } from './ownEchoes';
 import { TitleBar } from './TitleBar';
@@ -37,6 +39,17 @@ function guarded(work: () => void): void {
   } catch {
     // the list stays as it was
   }
+}
+
+/** The editing history step a Ctrl key asks for: Z undoes, Shift+Z and Y redo. */
+function historyCommand(key: string, shift: boolean): 'undo' | 'redo' | null {
+  if (key === 'z') return shift ? 'redo' : 'undo';
+  if (key === 'y' && !shift) return 'redo';
+  return null;
+}
+
+function isTextField(target: EventTarget | null): boolean {
+  return target instanceof HTMLTextAreaElement || (target instanceof HTMLInputElement && target.type === 'text');
 }
 
 function storeRecord(id: number): NoteRecord | undefined {
@@ -114,6 +127,8 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
   const closeNote = async () => {
     if (id === null) return;
     if (useSettingsStore.getState().settings.minimizeToTray) {
+      // The window comes back as a person left it, without a menu hanging open.
+      closeMenus();
       await invoke('hide_note_window', { noteId: id });
       return;
     }
@@ -147,6 +162,42 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     const current = shown.current;
     if (current) show({ ...current, content: value });
     saver.edit(value);
+  };
+
+  // A restore or merge replaced rows: this window's note is read again. Where
+  // the database now holds another note than the one this window knew, the
+  // window takes it over whole and forgets the saves it had waiting, which
+  // would write the old text over it; a note no longer live closes its window.
+  const takeRestored = async () => {
+    if (id === null) return;
+    const known = storeRecord(id) ?? shown.current;
+    let rows: NoteRecord[];
+    try {
+      rows = await selectActiveNotes();
+    } catch (e) {
+      console.error('读取恢复后的便签失败:', e);
+      return;
+    }
+    const restored = rows.find((row) => row.id === id);
+    if (!restored) {
+      saver.reset();
+      setBeforeClose(undefined);
+      await currentWindow().close();
+      return;
+    }
+    if (!known || !sameNote(known, restored)) {
+      saver.reset();
+      closeMenus();
+      if (!known || known.is_top !== restored.is_top) {
+        void currentWindow().setAlwaysOnTop(restored.is_top !== 0).catch(() => undefined);
+      }
+      if (!known || !sameGeometry(known, restored)) {
+        void invoke('update_note_window', {
+          noteId: id, x: restored.pos_x, y: restored.pos_y, w: restored.width, h: restored.height, isTop: restored.is_top === 1,
+        }).catch(() => undefined);
+      }
+    }
+    useNoteStore.setState({ notes: rows });
   };
 
   const closeMenus = () => {
@@ -313,8 +364,16 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
         void latest.current.closeNote().catch(() => undefined);
         return;
       }
-      if (!e.ctrlKey || !e.shiftKey) return;
+      if (!e.ctrlKey) return;
       const key = e.key.toLowerCase();
+      const history = historyCommand(key, e.shiftKey);
+      if (history && isTextField(e.target)) {
+        // The web view keeps each field's undo steps but binds no key to them.
+        e.preventDefault();
+        document.execCommand(history);
+        return;
+      }
+      if (!e.shiftKey) return;
       if (key === 'p') {
         e.preventDefault();
         void latest.current.togglePin().catch(() => undefined);
@@ -328,8 +387,13 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       if (target instanceof Element && target.closest('.context-menu')) return;
       latest.current.closeMenus();
     };
+    // However the window was hidden, it comes back without its menu.
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') latest.current.closeMenus();
+    };
     window.addEventListener('keydown', onKey);
     window.addEventListener('click', onClick);
+    document.addEventListener('visibilitychange', onVisibility);
 
     if (id === null) {
       console.error('无效的便签 ID，关闭窗口');
@@ -338,6 +402,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
         alive = false;
         window.removeEventListener('keydown', onKey);
         window.removeEventListener('click', onClick);
+        document.removeEventListener('visibilitychange', onVisibility);
       };
     }
 
@@ -380,6 +445,12 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
     );
 
     keep(
+      listen(NOTES_IMPORTED, () => {
+        if (alive) void takeRestored().catch(() => undefined);
+      }),
+    );
+
+    keep(
       listen<NoteIdPayload>('note-deleted', (event) => {
         if (!alive || event.payload.id !== id) return;
         void saver
@@ -410,6 +481,7 @@ export function NoteWindow({ noteId: id }: NoteWindowProps) {
       for (const release of releases) release();
       window.removeEventListener('keydown', onKey);
       window.removeEventListener('click', onClick);
+      document.removeEventListener('visibilitychange', onVisibility);
     };
   }, []);
 

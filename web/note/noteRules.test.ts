@@ -34,9 +34,15 @@ describe('noteTitle', () => {
     expect(noteTitle(content, '便签')).toBe(title);
   });
 
-  it('counts UTF-16 code units', () => {
-    // each emoji takes two units: five of them fill the ten
-    expect(noteTitle('😀😀😀😀😀😀', 'Note')).toBe('😀😀😀😀😀… - Note');
+  // Emoji outside the basic plane take two code units each.
+  it.each([
+    ['five emoji fill the ten units', '😀😀😀😀😀😀', '😀😀😀😀😀… - Note'],
+    ['a cut inside an emoji falls before it', '123456789😀', '123456789… - Note'],
+    ['after an odd run of emoji too', 'a😀😀😀😀😀', 'a😀😀😀😀… - Note'],
+    ['an emoji that ends at the tenth unit stays', '12345678😀x', '12345678😀… - Note'],
+    ['a lone first half at the cut goes too', '123456789\ud83dxy', '123456789… - Note'],
+  ])('%s', (_name, content, title) => {
+    expect(noteTitle(content, 'Note')).toBe(title);
   });
 });
 

@@ -1,6 +1,6 @@
 // The note window's pure rules: its id from the address, its title, the word
 // count and the content conversions of a mode switch.
-import type { NoteMode } from '../shared/types';
+import type { NoteMode, NoteRecord } from '../shared/types';
 import { parseTodo, stringifyTodo } from './todo';
 
 /** The id query parameter as a positive finite number, or null. */
@@ -13,12 +13,19 @@ export function readNoteIdFromUrl(search: string): number | null {
 
 const TITLE_CHARS = 10;
 
-/** The window title: the note's first line-joined characters and the suffix. */
+const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+
+/**
+ * The window title: the note's first line-joined code units and the suffix.
+ * A cut that would fall after the first half of a surrogate pair falls
+ * before it, so the title never ends in half a character.
+ */
 export function noteTitle(content: string, suffix: string): string {
   const text = content.replace(/\n/g, ' ').trim();
   if (text === '') return suffix;
   if (text.length <= TITLE_CHARS) return `${text} - ${suffix}`;
-  return `${text.slice(0, TITLE_CHARS)}… - ${suffix}`;
+  const cut = isHighSurrogate(text.charCodeAt(TITLE_CHARS - 1)) ? TITLE_CHARS - 1 : TITLE_CHARS;
+  return `${text.slice(0, cut)}… - ${suffix}`;
 }
 
 export interface WordCount {
@@ -72,4 +79,18 @@ function isJsonArray(text: string): boolean {
   } catch {
     return false;
   }
+}
+
+/** Whether two records hold the same note: every column but the update time. */
+export function sameNote(a: NoteRecord, b: NoteRecord): boolean {
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  keys.delete('update_time');
+  for (const key of keys) {
+    if (a[key as keyof NoteRecord] !== b[key as keyof NoteRecord]) return false;
+  }
+  return true;
+}
+
+export function sameGeometry(a: NoteRecord, b: NoteRecord): boolean {
+  return a.pos_x === b.pos_x && a.pos_y === b.pos_y && a.width === b.width && a.height === b.height;
 }

@@ -315,3 +315,57 @@ describe('mode switch', () => {
     expect(h.written).toEqual([{ content: 'typed' }]);
   });
 });
+
+describe('reset (the row was replaced from elsewhere)', () => {
+  it('forgets waiting content and geometry saves: nothing is written and the stored record shows', async () => {
+    const h = harness();
+    h.saver.edit('stale text');
+    h.saver.move(10, 20);
+    h.saver.resize(300, 200);
+    h.saver.reset();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(h.attempts).toEqual([]);
+    expect(h.saver.view(record('restored')).content).toBe('restored');
+    expect(h.statuses.at(-1)).toBe('idle');
+    expect(await h.saver.flush()).toBe(true);
+    expect(h.attempts).toEqual([]);
+  });
+
+  it('ends a failure episode without retrying what failed', async () => {
+    const h = harness();
+    h.breakWrites();
+    h.saver.edit('stale');
+    h.saver.move(1, 2);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(h.saver.failing).toBe(true);
+    const tried = h.attempts.length;
+    h.saver.reset();
+    h.mendWrites();
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS * 3);
+    expect(h.attempts).toHaveLength(tried);
+    expect(h.saver.failing).toBe(false);
+  });
+
+  it('a write in flight at the reset has no say afterwards, whether it lands or fails', async () => {
+    for (const outcome of ['finish', 'fail'] as const) {
+      const h = harness();
+      h.holdWrites();
+      h.saver.edit('stale');
+      h.saver.move(1, 2);
+      await vi.advanceTimersByTimeAsync(500);
+      expect(h.inFlight).toHaveLength(1);
+      h.saver.reset();
+      h.saver.edit('typed after');
+      if (outcome === 'finish') h.inFlight[0].finish();
+      else h.inFlight[0].fail(new Error('database is locked'));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(h.saver.failing).toBe(false);
+      expect(h.saver.view(record('restored')).content).toBe('typed after');
+      await vi.advanceTimersByTimeAsync(300);
+      h.inFlight[1]?.finish();
+      await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS * 2);
+      // only the text typed after the reset follows; the old position is never tried again
+      expect(h.attempts.slice(1)).toEqual([{ content: 'typed after' }]);
+    }
+  });
+});

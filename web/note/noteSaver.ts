@@ -55,6 +55,8 @@ export class NoteSaver {
   // Every content change counts one up; a write confirms the count it carried.
   private edits = 0;
   private confirmed = 0;
+  // Counts resets: a write that started before the last one has no say in the state.
+  private generation = 0;
   private unsaved: string | null = null;
   private switching: { mode: NoteMode; from: string } | null = null;
   // The slots whose last write failed; the failed state lasts while any is left.
@@ -156,6 +158,31 @@ export class NoteSaver {
     return !this.failing && this.unsaved === null;
   }
 
+  /**
+   * Forgets every save that has not reached the database (the row was
+   * replaced from elsewhere, as by a restore): waiting saves, the typed text
+   * no write holds, what failed and its retries. A write already in flight
+   * still ends, but changes nothing here when it does.
+   */
+  reset(): void {
+    this.stopContentTimers();
+    for (const slot of [this.content, this.position, this.size] as Delayed<unknown>[]) {
+      if (slot.timer !== null) clearTimeout(slot.timer);
+      slot.timer = null;
+      slot.value = null;
+    }
+    if (this.retryTimer !== null) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    if (this.statusTimer !== null) clearTimeout(this.statusTimer);
+    this.statusTimer = null;
+    this.failedSlots.clear();
+    this.switching = null;
+    this.unsaved = null;
+    this.confirmed = ++this.edits;
+    this.generation++;
+    this.hooks.onStatus('idle');
+  }
+
   /** Waits for the queue, including writes queued while waiting. */
   private async drain(): Promise<void> {
     for (;;) {
@@ -212,15 +239,18 @@ export class NoteSaver {
       const value = slot.value;
       slot.value = null;
       if (value === null) return;
+      const generation = this.generation;
       try {
         await this.hooks.write(patchOf(value));
       } catch (e) {
+        if (generation !== this.generation) return;
         // Geometry is tried again with its value unless a newer one waits;
         // content is tried again with whatever is typed by then.
         if (slot !== this.content && slot.value === null) slot.value = value;
         this.failed(slot, e);
         throw e;
       }
+      if (generation !== this.generation) return;
       const wasFailing = this.failing;
       this.failedSlots.delete(slot);
       const recovered = wasFailing && !this.failing;

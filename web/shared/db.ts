@@ -2,7 +2,7 @@
 // schema with its additive migrations, the trash purge and the open-note list
 // kept in table meta.
 import { DEFAULT_NOTE } from './constants';
-import { Database, invoke, type SqlValue } from './host';
+import { Database, invoke, type QueryResult, type SqlValue } from './host';
 import type { NoteRecord } from './types';
 
 export const DB_URL = 'sqlite:notes.db';
@@ -39,9 +39,10 @@ export async function sql<T = Record<string, unknown>>(query: string, params: Sq
   return db.select<T>(query, params);
 }
 
-export async function execSql(query: string, params: SqlValue[] = []): Promise<void> {
+/** Runs one statement; answers how many rows it changed. */
+export async function execSql(query: string, params: SqlValue[] = []): Promise<QueryResult> {
   const db = await getDb();
-  await db.execute(query, params);
+  return db.execute(query, params);
 }
 
 /** One statement of a batch: SQL text and its positional values. */

@@ -2,6 +2,7 @@
 // SQLite's own English message; the common ones have a text of their own in
 // each language, any other is shown as it came.
 import type { Translate } from './i18n';
+import { NOTE_GONE } from './types';
 
 const CAUSES: readonly (readonly [RegExp, string])[] = [
   [/replaced by another file/i, 'dbError.replaced'],
@@ -12,6 +13,7 @@ const CAUSES: readonly (readonly [RegExp, string])[] = [
   [/unable to open database file|cannot open database/i, 'dbError.cannotOpen'],
   [/disk I\/O error/i, 'dbError.io'],
   [/removed while the program ran/i, 'dbError.removed'],
+  [new RegExp(`^${NOTE_GONE}`), 'dbError.noteGone'],
 ];
 
 /** The failure as text: a bridge error is its text, a script error its message. */

@@ -160,6 +160,7 @@ const zhCN = builtOnFirstUse(() => ({
   'dbError.io': '读写磁盘出错',
   'dbError.replaced': '数据库文件在运行中被另一个文件替换，新文件未被写入',
   'dbError.removed': '数据库文件在运行中被删除，且无法重新写出',
+  'dbError.noteGone': '这条便签已不存在',
 
   'list.selected': '已选 {count} 项',
   'list.pin': '置顶',
@@ -378,6 +379,7 @@ const zhTW = builtOnFirstUse(() => ({
   'dbError.io': '讀寫磁碟出錯',
   'dbError.replaced': '資料庫檔案在執行中被另一個檔案取代，新檔案未被寫入',
   'dbError.removed': '資料庫檔案在執行中被刪除，且無法重新寫出',
+  'dbError.noteGone': '這則便簽已不存在',
 
   'list.selected': '已選 {count} 項',
   'list.pin': '置頂',
@@ -591,6 +593,7 @@ const en = builtOnFirstUse(() => ({
   'dbError.io': 'a disk read or write failed',
   'dbError.replaced': 'the database file was replaced by another file while the program ran; nothing was written into it',
   'dbError.removed': 'the database file was removed while the program ran and could not be written again',
+  'dbError.noteGone': 'the note no longer exists',
 
   'list.selected': '{count} selected',
   'list.pin': 'Pin',

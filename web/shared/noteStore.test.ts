@@ -6,6 +6,7 @@ import { monitorOf, SqliteBridge } from '../test-support/sqliteBridge';
 import { installMemoryStorage } from '../test-support/memoryStorage';
 import { loadPage, type Page } from '../test-support/page';
 import { runOnFakeClock } from '../test-support/fakeClock';
+import { describeCause } from './dbFailure';
 
 const DAY = 24 * 60 * 60 * 1000;
 const NOW = 1_700_000_000_000;
@@ -256,16 +257,33 @@ describe('changing notes', () => {
     ]);
   });
 
-  it('updateNote with an empty patch writes only update_time; an unknown id leaves the store', async () => {
+  it('updateNote with an empty patch writes only update_time', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(NOW);
-    const before = store().notes;
-    await store().updateNote(77, {});
+    await store().updateNote(2, {});
     expect(bridge.calls.find((c) => c.cmd === 'plugin:sql|execute')!.args.query).toBe(
       'UPDATE notes SET update_time = ? WHERE id = ?',
     );
+    expect(bridge.broadcasts[0].payload).toEqual({ id: 2, patch: { update_time: NOW } });
+  });
+
+  it('updateNote of a row the store does not hold writes it and leaves the store', async () => {
+    insert([{ id: 7, content: 'elsewhere' }]);
+    const before = store().notes;
+    await store().updateNote(7, { content: 'written' });
+    expect(contents('id = 7')).toEqual(['written']);
     expect(store().notes).toEqual(before);
-    expect(bridge.broadcasts[0].payload).toEqual({ id: 77, patch: { update_time: NOW } });
+    expect(bridge.broadcasts.map((b) => b.payload)).toEqual([{ id: 7, patch: { content: 'written', update_time: expect.any(Number) } }]);
+  });
+
+  it('updateNote that changes no row fails: the store keeps its note and nothing is broadcast', async () => {
+    await page.db.execSql('DELETE FROM notes WHERE id = 1');
+    const before = store().notes;
+    const failure = await store().updateNote(1, { content: 'lost?' }).catch((e: unknown) => e);
+    expect(String(failure)).toMatch(/no such note: 1/);
+    expect(describeCause(failure, (key) => key)).toBe('dbError.noteGone');
+    expect(store().notes).toBe(before);
+    expect(bridge.broadcasts).toEqual([]);
   });
 
   it.each([
@@ -330,5 +348,30 @@ describe('events between pages', () => {
     await panel.notes.useNoteStore.getState().updateNote(1, { content: 'b' });
     await bridge.settle();
     expect(heard).toEqual([{ id: 1, patch: { content: 'b', update_time: expect.any(Number) } }]);
+  });
+});
+
+describe('importNotes tells the note windows', () => {
+  const file = JSON.stringify({ version: 1, exportedAt: 0, notes: [{ id: 3, content: 'from the file', create_time: 1, update_time: 2 }] });
+
+  it.each([
+    ['an overwrite restore', file, false, 1],
+    ['a merge', file, true, 1],
+    ['a file without notes', '{"notes": []}', false, 0],
+    ['a cancelled dialog', '', false, 0],
+    ['a refused file', 'null', true, 0],
+  ])('%s: "notes-imported" only once rows are written and the store reloaded', async (_what, answer, merge, times) => {
+    await page.db.setupSchema();
+    insert([{ id: 1, content: 'mine' }]);
+    bridge.clearRecords();
+    let seenByThen: string[] = [];
+    bridge.on('plugin:event|emit', (args) => {
+      if (args.event === 'notes-imported') seenByThen = store().notes.map((n) => n.content);
+      return null;
+    });
+    bridge.importAnswers.push(answer);
+    await store().importNotes(merge).catch(() => undefined);
+    expect(bridge.calls.filter((c) => c.cmd === 'plugin:event|emit' && c.args.event === 'notes-imported')).toHaveLength(times);
+    if (times > 0) expect(seenByThen).toEqual(store().notes.map((n) => n.content));
   });
 });

@@ -18,7 +18,9 @@ import {
 import { Database, debugLog, emit, type SqlValue } from './host';
 import { calcNextPosition } from './placement';
 import {
+  NOTE_GONE,
   NOTE_PATCH_COLUMNS,
+  NOTES_IMPORTED,
   type NewNoteHint,
   type NoteIdPayload,
   type NotePatch,
@@ -205,7 +207,10 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     const keys = Object.keys(patch) as (keyof NotePatch)[];
     const assignments = [...keys.map((key) => `${key} = ?`), 'update_time = ?'];
     const params: SqlValue[] = [...keys.map((key) => (patch[key] ?? null) as SqlValue), Date.now(), id];
-    await execSql(`UPDATE notes SET ${assignments.join(', ')} WHERE id = ?`, params);
+    const { rowsAffected } = await execSql(`UPDATE notes SET ${assignments.join(', ')} WHERE id = ?`, params);
+    // The row is gone (a restore that did not hold the note, another program):
+    // nothing was written, and saying otherwise would lose the text.
+    if (rowsAffected === 0) throw new Error(`${NOTE_GONE} ${id}`);
 
     set({
       notes: get().notes.map((note) => (note.id === id ? { ...note, ...patch, update_time: Date.now() } : note)),
@@ -249,7 +254,17 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     return backup.exportAllNotes();
   },
 
-  importNotes(merge) {
-    return backup.importNotes(merge, () => get().loadNotes());
+  async importNotes(merge) {
+    // The import reloads once it has written: only then have the note windows
+    // anything to read again. A cancelled dialog or a refused file writes nothing.
+    let written = false;
+    try {
+      return await backup.importNotes(merge, () => {
+        written = true;
+        return get().loadNotes();
+      });
+    } finally {
+      if (written) await broadcast(NOTES_IMPORTED, null);
+    }
   },
 }));

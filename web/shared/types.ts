@@ -63,6 +63,15 @@ export interface NoteIdPayload {
   id: number;
 }
 
+/**
+ * Sent by the page that restored or merged a backup, once the database holds
+ * it: every note window reads its note again. No payload.
+ */
+export const NOTES_IMPORTED = 'notes-imported';
+
+/** The failure of a write that found no row for its note, followed by the id. */
+export const NOTE_GONE = 'no such note:';
+
 /** A note window's write failed: sent once per failure episode, with the failure's text. */
 export const NOTE_SAVE_FAILED = 'note-save-failed';
 
