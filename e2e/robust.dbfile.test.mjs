@@ -11,7 +11,7 @@ import { afterEach, describe, test } from 'node:test';
 import BetterSqlite3 from 'better-sqlite3';
 import { startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, noteXWindow, openNote, sleep } from './noteSupport.mjs';
-import { homeWithNotes, text } from './panelSupport.mjs';
+import { homeWithNotes, panelXWindow, text } from './panelSupport.mjs';
 
 let app;
 let immutable;  // a file made immutable, made writable again whatever happens
@@ -96,6 +96,8 @@ describe('notes.db replaced by another database while the program runs', () => {
     await typeInto(win, ' kept');
     const cause = await expectFailedBadge('dbError.replaced');
     const message = await text('zh-CN', 'alert.saveFailed', { cause });
+    // The panel's message waits until the user turns to the panel.
+    await app.x('windowactivate', '--sync', (await panelXWindow(app)).id);
     assert.ok(await eventually(() => messagesShown(message) === 1, 10000), 'the panel says so');
     await sleep(8000);  // retries meanwhile
     assert.equal(messagesShown(message), 1, 'once');
