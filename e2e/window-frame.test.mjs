@@ -35,6 +35,42 @@ async function screenAgainstPage(win, inset, r) {
   return mismatch(screen, page, TOLERANCE);
 }
 
+/**
+ * The carets in a picture of a note's text (columns with a dark run taller
+ * than any letter) and where its last line of text ends (bottom row and
+ * rightmost pixel of the text in the lowest band of rows holding text).
+ */
+function caretsAndText({ w, h, data }) {
+  const dark = (x, y) => data[(y * w + x) * 3] + data[(y * w + x) * 3 + 1] + data[(y * w + x) * 3 + 2] < 330;
+  const CARET_RUN = 15;
+  const carets = [];
+  const caretColumn = new Set();
+  for (let x = 0; x < w; x++) {
+    let run = 0;
+    for (let y = 0; y < h; y++) {
+      run = dark(x, y) ? run + 1 : 0;
+      if (run === CARET_RUN) {
+        let bottom = y;
+        while (bottom + 1 < h && dark(x, bottom + 1)) bottom++;
+        const last = carets.at(-1);
+        if (last && x - last.x <= 2) last.x = x;
+        else carets.push({ x, top: y - CARET_RUN + 1, bottom });
+        caretColumn.add(x);
+        break;
+      }
+    }
+  }
+  let bottom = -1;
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) if (!caretColumn.has(x) && dark(x, y)) bottom = y;
+  }
+  let top = bottom;
+  while (top > 0 && [...Array(w).keys()].some((x) => !caretColumn.has(x) && dark(x, top - 1))) top--;
+  let right = -1;
+  for (let y = top; y <= bottom; y++) for (let x = 0; x < w; x++) if (!caretColumn.has(x) && dark(x, y)) right = Math.max(right, x);
+  return { carets, lastLine: { top, bottom, right } };
+}
+
 const scrolledToEnd = () => app.driver.executeScript(
   'const m = document.querySelector(".context-menu"); return !!m && m.scrollHeight > m.clientHeight && m.scrollTop + m.clientHeight >= m.scrollHeight - 1');
 
@@ -107,19 +143,21 @@ describe('a note window\'s frame on a composited screen', () => {
   }
 
   test('a compositor stopping and starting leaves no stale caret or text', async () => {
-    // A caret that stands: the screen and the page's own picture are then taken alike.
+    // A caret that stands still, so that one look at the screen finds it.
     const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
     mkdirSync(join(home, '.config', 'gtk-3.0'), { recursive: true });
     writeFileSync(join(home, '.config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
     app = await startApp({ home });
     const comp = COMPOSITORS[0];
     compositor = startCompositor(app, comp);
+    // the text wraps differently at the view's two widths: its last line ends elsewhere
     const text = 'a line of text that wraps differently at the two widths of its view ';
     const win = await openNote(app, { id: 1, x: 300, y: 200, w: 260, h: 220, content: text.repeat(2) });
     assert.ok(await pageComposited(app, true));
-    await clickAt(app, win.x + 200, win.y + 150);  // the caret at the end of the text
-    await app.x('key', 'ctrl+End');
+    await clickAt(app, win.x + 200, win.y + 150);
+    await app.x('key', 'ctrl+End');  // the caret after the last word
     await sleep(600);
+    const seen = [];
     for (const composited of [false, true, false, true]) {
       if (composited) compositor = startCompositor(app, comp);
       else {
@@ -131,8 +169,14 @@ describe('a note window\'s frame on a composited screen', () => {
       const inset = await viewInset(app, win);
       assert.equal(inset, composited ? 8 : 0, 'the view sits inside the margin only on a composited screen');
       const body = await rectOf(app, '.note-body');
-      const off = await screenAgainstPage(win, inset, { x: body.x + 2, y: body.y + 2, w: body.w - 8, h: body.h - 4 });
-      assert.ok(off <= OFF_SHARE, `${composited ? 'started' : 'stopped'}: the text and caret are where the page has them (${(off * 100).toFixed(1)} % off)`);
+      const picture = await screenPicture(app, win.x + inset + body.x, win.y + inset + body.y, body.w - 6, body.h - 4);
+      const { carets, lastLine } = caretsAndText(picture);
+      const where = `${composited ? 'started' : 'stopped'}: carets ${JSON.stringify(carets)}, last line of text ${JSON.stringify(lastLine)}`;
+      seen.push(where);
+      assert.equal(carets.length, 1, `one caret on the screen; ${where}`);
+      const [caret] = carets;
+      assert.ok(caret.top <= lastLine.bottom && caret.bottom >= lastLine.bottom - 4, `the caret stands on the last line; ${where}`);
+      assert.ok(caret.x >= lastLine.right - 2, `the caret follows the last word; ${where}`);
     }
   });
 

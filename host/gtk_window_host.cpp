@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "caret_blink.h"
 #include "glib_ptr.h"
 #include "local_origin.h"
 #include "log_sink.h"
@@ -384,8 +385,14 @@ void GtkWindowHost::on_composited_changed(GdkScreen* screen, gpointer window) {
   Entry& entry = **holder;
   const bool composited = gdk_screen_is_composited(screen);
   entry.host->apply_compositing(entry, composited);
-  // The page already running learns it too.
-  const std::string script = compositing_script(composited, entry.spec.card.has_value());
+  // The page already running learns it too. A card's view changes size with
+  // its margin: once the page has laid its text out anew, its caret is put
+  // where that text now has it.
+  std::string script = compositing_script(composited, entry.spec.card.has_value());
+  if (entry.spec.card) {
+    script += "window.addEventListener('resize', () => requestAnimationFrame(() => {\n" + caret_restart_script() +
+              "\n}), { once: true });\n";
+  }
   webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
   gtk_widget_queue_draw(entry.window);
