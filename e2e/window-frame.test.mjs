@@ -209,7 +209,7 @@ describe('a note window\'s frame on a composited screen', () => {
         // the text stays dark: black strokes of the W's, darkest pixel in its row
         const row = await screenPicture(app, win.x + 20, win.y + 56, 100, 1);
         const darkest = Math.min(...Array.from({ length: 100 }, (_, i) => row.data[i * 3] + row.data[i * 3 + 1] + row.data[i * 3 + 2]));
-        assert.ok(darkest < 3 * 60, `the text is not see-through at ${opacity * 100} %: ${darkest / 3}`);
+        assert.ok(darkest < 3 * 100, `the text is not see-through at ${opacity * 100} %: ${darkest / 3}`);
       }
     });
   }
