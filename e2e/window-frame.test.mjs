@@ -209,7 +209,10 @@ describe('a note window\'s frame on a composited screen', () => {
         // the text stays dark: black strokes of the W's, darkest pixel in its row
         const row = await screenPicture(app, win.x + 20, win.y + 56, 100, 1);
         const darkest = Math.min(...Array.from({ length: 100 }, (_, i) => row.data[i * 3] + row.data[i * 3 + 1] + row.data[i * 3 + 2]));
-        assert.ok(darkest < 3 * 100, `the text is not see-through at ${opacity * 100} %: ${darkest / 3}`);
+        // text drawn see-through (the whole card at the opacity) would show the
+        // desktop in its strokes: at 30 %, 70 % of it
+        const limit = Math.max(40, 0.6 * (desktop[0] + desktop[1] + desktop[2]) / 3);
+        assert.ok(darkest / 3 < limit, `the text is not see-through at ${opacity * 100} %: ${darkest / 3} (desktop ${desktop})`);
       }
     });
   }
