@@ -6,6 +6,8 @@
 // PSS, USS and private dirty bytes (anonymous memory, heaps, shared buffers
 // written by the process; unlike USS not moved by what else runs).
 // VARU_BENCH_ENV (a JSON object) adds environment variables to the program.
+// Runs without a compositor, under xcompmgr -c and under picom, one after the
+// other (VARU_COMPOSITOR=-n or another xcompmgr option: that one alone).
 import { spawn } from 'node:child_process';
 import { inPage, sleep, startApp } from '../e2e/support.mjs';
 import { bridgeSql, schemaReady } from '../e2e/noteSupport.mjs';
@@ -43,10 +45,15 @@ async function steadyRows(pid) {
   return rows;
 }
 
-async function oneRun() {
+const SCREENS = process.env.VARU_COMPOSITOR
+  ? [{ name: `xcompmgr ${process.env.VARU_COMPOSITOR}`, command: 'xcompmgr', args: [process.env.VARU_COMPOSITOR] }]
+  : [{ name: 'no compositor' }, { name: 'xcompmgr -c', command: 'xcompmgr', args: ['-c'] },
+     { name: 'picom (xrender)', command: 'picom', args: ['--config', '/dev/null', '--backend', 'xrender'] }];
+
+async function oneRun(screen) {
   const app = await startApp({ env: { VARU_CONSOLE_TO_STDOUT: '', ...extraEnv } });
-  const compositor = process.env.VARU_COMPOSITOR
-    ? spawn('xcompmgr', [process.env.VARU_COMPOSITOR], { env: { ...process.env, DISPLAY: app.display }, stdio: 'ignore' })
+  const compositor = screen.command
+    ? spawn(screen.command, screen.args, { env: { ...process.env, DISPLAY: app.display }, stdio: 'ignore' })
     : null;
   try {
     await schemaReady(app);
@@ -86,8 +93,10 @@ async function oneRun() {
   }
 }
 
+const summary = [];
+for (const screen of SCREENS) {
 const runs = [];
-for (let r = 0; r < RUNS; r++) runs.push(await oneRun());
+for (let r = 0; r < RUNS; r++) runs.push(await oneRun(screen));
 const keys = [...new Set(runs.flatMap(Object.keys))];
 const rows = keys.map((key) => {
   const pick = (field) => median(runs.map((run) => run[key]?.[field] ?? 0));
@@ -97,7 +106,7 @@ const whole = (field) => median(runs.map((run) => Object.entries(run).filter(([k
 const FILE_BACKED = / (libraries|fonts|other files|gpu|kernel)$/;
 const unfiled = median(runs.map((run) => Object.entries(run).filter(([k]) => !k.endsWith(' total') && !FILE_BACKED.test(k)).reduce((s, [, v]) => s + v.pss, 0)));
 const mib = (kib) => (kib / 1024).toFixed(2);
-console.log(`each further note window, slope over 1 to ${WINDOWS} windows, median of ${RUNS} runs${Object.keys(extraEnv).length ? ` with ${JSON.stringify(extraEnv)}` : ''}${process.env.VARU_COMPOSITOR ? `, xcompmgr ${process.env.VARU_COMPOSITOR}` : ''}`);
+console.log(`each further note window, slope over 1 to ${WINDOWS} windows, median of ${RUNS} runs${Object.keys(extraEnv).length ? ` with ${JSON.stringify(extraEnv)}` : ''}; ${screen.name}`);
 console.log(`  whole tree: PSS ${mib(whole('pss'))} MiB (target < 1.5 MiB), USS ${mib(whole('uss'))} MiB, private dirty ${mib(whole('dirty'))} MiB`);
 console.log(`  PSS without file-backed pages ${mib(unfiled)} MiB (one more window maps no further files; their PSS moves with what else runs on the machine)`);
 console.log('  %s %s %s %s %s %s', 'row'.padEnd(30), 'PSS KiB'.padStart(8), 'USS KiB'.padStart(8), 'dirty KiB'.padStart(9), 'PSS at 0'.padStart(9), 'at 20 MiB'.padStart(9));
@@ -107,3 +116,7 @@ for (const r of rows) {
   console.log('  %s %s %s %s %s %s', r.key.padEnd(30), r.pss.toFixed(0).padStart(8), r.uss.toFixed(0).padStart(8), r.dirty.toFixed(0).padStart(9),
               (r.base / 1024).toFixed(1).padStart(9), (r.last / 1024).toFixed(1).padStart(9));
 }
+summary.push(`  ${screen.name.padEnd(18)} PSS ${mib(whole('pss'))} MiB, USS ${mib(whole('uss'))} MiB, private dirty ${mib(whole('dirty'))} MiB`);
+}
+console.log('each further note window, whole tree, by screen:');
+for (const line of summary) console.log(line);

@@ -3,6 +3,7 @@
 // window costs, and how long a key takes to show in a long note (each beside
 // what WebKitGTK alone takes for the same).
 import { inPage, startApp, sleep } from '../e2e/support.mjs';
+import { compositorName, startBenchCompositor } from './compositor.mjs';
 import { KEYS_AS_JSON, TYPED, keyFigures, watchKeys } from './keyLatency.mjs';
 import { startFloorNote } from './floorNote.mjs';
 import { watchScreen } from './screenWatch.mjs';
@@ -114,6 +115,9 @@ async function floorTyping(length) {
 
 const stolen = stealMeter();
 const app = await startApp({ env: { VARU_CONSOLE_TO_STDOUT: '' } });
+// VARU_COMPOSITOR (see compositor.mjs) runs the note windows on a composited screen.
+const compositor = startBenchCompositor(app.display);
+console.log(`screen: ${compositorName()}`);
 try {
   await schemaReady(app);
   const pid = app.pid;
@@ -209,6 +213,7 @@ try {
                 ` slowest key ${keys.slowest.toFixed(0)} / ${floor.slowest.toFixed(0)} ms`);
   }
 } finally {
+  compositor?.kill();
   await app.stop();
 }
 console.log(`CPU time the hypervisor took over the whole run (steal): ${stolen().toFixed(1)} %`);

@@ -119,6 +119,7 @@ async function main() {
   // The same under a compositor (xcompmgr -n), as on most desktops: there
   // the transparent note windows are drawn through WebKit's compositing.
   const composited = await measureReopen(RUNS, { compositor: true });
+  const picom = await measureReopen(RUNS, { compositor: { command: 'picom', args: ['--config', '/dev/null', '--backend', 'xrender'] } });
   // What WebKitGTK alone needs for the same, on the machine as it is now.
   const floor = await measureReopenFloor(RUNS);
 
@@ -138,7 +139,8 @@ async function main() {
   const floorTimes = floor.map((ms) => ms ?? Infinity);
   const floorMs = median(floorTimes);
   console.log(`  floor: WebKitGTK alone putting the 20 cards with their text on the screen from exec (bench_floor_note: one web process, static pages, no panel), ${RUNS} runs: median ${fmt(floorMs)}  [${floorTimes.map(fmt).join(', ')}]; the program takes ${(reopenMs / floorMs).toFixed(2)} times the floor`);
-  printReopen('under xcompmgr -n', composited, '');
+  printReopen('under xcompmgr -n', composited, ' (target under 1600 ms)');
+  printReopen('under picom (xrender)', picom, ' (target under 1600 ms)');
   /** Prints one reopening case and answers its median time. */
   function printReopen(screen, runs, target) {
     const times = runs.map((r) => r.ms ?? Infinity);

@@ -3,7 +3,8 @@
 // every note shows its text. Also says whether any window looked blank
 // (mapped with nothing drawn) or showed its card without its text on the way,
 // and how many windows looked black, white, ... before their text.
-// VARU_COMPOSITOR=n or c runs xcompmgr -n or -c on the display.
+// VARU_COMPOSITOR=n or c runs xcompmgr -n or -c on the display; a compositor
+// given as { command, args } runs that one.
 import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -34,7 +35,9 @@ export async function measureReopen(runs, { compositor = false } = {}) {
       cpSync(home, copy, { recursive: true, filter: (f) => !f.endsWith('.sock') });
       const screen = await startDisplay();
       const env = displayEnv(screen.display, copy);
-      const composite = compositor ? spawn('xcompmgr', [compositor === true ? '-n' : `-${compositor}`], { env, stdio: 'ignore' }) : null;
+      const composite = !compositor ? null : typeof compositor === 'object'
+        ? spawn(compositor.command, compositor.args, { env, stdio: 'ignore' })
+        : spawn('xcompmgr', [compositor === true ? '-n' : `-${compositor}`], { env, stdio: 'ignore' });
       if (composite) await sleep(300);
       const rects = Array.from({ length: REOPEN_COUNT }, (_, i) => bodyRect(i));
       const watch = await watchScreen(screen.display, REOPEN_COLOUR, rects, 30000);

@@ -11,6 +11,7 @@ import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { displayEnv, sleep, startDisplay } from '../e2e/support.mjs';
+import { compositorName, startBenchCompositor } from './compositor.mjs';
 import { startProgram, stopProgram } from './detachedProgram.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
 import { median, tree } from './processStats.mjs';
@@ -70,6 +71,9 @@ export async function measureRest() {
   cpSync(home, copy, { recursive: true, filter: (f) => !f.endsWith('.sock') });
   const screen = await startDisplay();
   const env = displayEnv(screen.display, copy);
+  // VARU_COMPOSITOR (see compositor.mjs) runs the notes on a composited screen.
+  const compositor = startBenchCompositor(screen.display);
+  if (compositor) await sleep(300);
   const program = startProgram(env);
   const x = (...args) => execFileSync('xdotool', args.map(String), { env });
   try {
@@ -96,6 +100,7 @@ export async function measureRest() {
     return results;
   } finally {
     await stopProgram(program);
+    compositor?.kill();
     await screen.stop();
     rmSync(copy, { recursive: true, force: true });
     rmSync(home, { recursive: true, force: true });
@@ -126,6 +131,7 @@ async function measureXpad() {
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const runs = Number(process.env.VARU_BENCH_RUNS ?? 1);
+  console.log(`screen: ${compositorName()}`);
   const byCase = new Map();
   for (let run = 0; run < runs; run++) {
     for (const [name, rest] of await measureRest()) {

@@ -11,6 +11,7 @@ import { clickAt, openMenu, openNote, pixel, setSettings } from './noteSupport.m
 const CARD = [254, 240, 138]; // #fef08a
 
 function startCompositor(app, mode) {
+  if (mode === 'picom') return spawn('picom', ['--config', '/dev/null', '--backend', 'xrender'], { env: { ...process.env, DISPLAY: app.display }, stdio: 'ignore' });
   return spawn('xcompmgr', [mode], { env: { ...process.env, DISPLAY: app.display }, stdio: 'ignore' });
 }
 
@@ -41,8 +42,8 @@ describe('note window edges', () => {
     app = undefined;
   });
 
-  for (const mode of ['-c', '-n']) {
-    test(`composited (xcompmgr ${mode}): the margin is the same before and after three menus and a cleared text`, async () => {
+  for (const mode of ['-c', '-n', 'picom']) {
+    test(`composited (${mode === 'picom' ? 'picom' : `xcompmgr ${mode}`}): the margin is the same before and after three menus and a cleared text`, async () => {
       app = await startApp();
       compositor = startCompositor(app, mode);
       const win = await openNote(app, { id: 1, x: 300, y: 200, w: 260, h: 220, content: 'some text to clear' });
@@ -72,9 +73,10 @@ describe('note window edges', () => {
     });
   }
 
-  test('composited, a translucent card keeps no trace of deleted text', async () => {
+  for (const mode of ['-n', 'picom']) {
+  test(`composited (${mode === 'picom' ? 'picom' : `xcompmgr ${mode}`}), a translucent card keeps no trace of deleted text`, async () => {
     app = await startApp();
-    compositor = startCompositor(app, '-n');
+    compositor = startCompositor(app, mode);
     const win = await openNote(app, { id: 1, x: 300, y: 200, w: 260, h: 220 });
     await setSettings(app, { noteOpacity: 0.5 });
     assert.ok(await pageComposited(app, true));
@@ -91,6 +93,7 @@ describe('note window edges', () => {
       assert.deepEqual(await readAll(app, points), blank, `after clearing, round ${i + 1}`);
     }
   });
+  }
 
   test('without a compositor the card fills its window, square, to every edge', async () => {
     app = await startApp();

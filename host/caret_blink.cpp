@@ -1,5 +1,7 @@
 #include "host/caret_blink.h"
 
+#include <string>
+
 #include <webkit2/webkit2.h>
 
 #include <climits>
@@ -95,6 +97,8 @@ bool desktop_turned_blink_on() {
 }
 
 }  // namespace
+
+std::string caret_restart_script() { return kRestartCaret; }
 
 CaretBlink::CaretBlink() : settings_(gtk_settings_get_default()) {
   if (!settings_) return;

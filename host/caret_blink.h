@@ -13,9 +13,16 @@
 // caret is restarted so that it stands visible, not caught between blinks.
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "host/glib_ptr.h"
 
 namespace varu {
+
+// A page script that puts the focused element's caret back where its text
+// now has it: WebKit keeps the caret's place from before a relayout (a view
+// resized) until the selection changes, and paints it there.
+std::string caret_restart_script();
 
 class CaretBlink {
  public:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "caret_blink.h"
 #include "glib_ptr.h"
 #include "local_origin.h"
 #include "log_sink.h"
@@ -43,6 +44,12 @@ struct GtkWindowHost::Entry {
   // A transparent window's start script telling its page whether the screen
   // is composited; replaced when that changes.
   WebKitUserScript* compositing_script = nullptr;
+  // A card window on a composited screen: its web view is inset by the
+  // card's margin, and the window draws the frame (see card_frame.h).
+  bool framed = false;
+  // The page's card background as it last reported it.
+  std::uint32_t ground = 0xffffff;
+  double ground_alpha = 1;
   ~Entry() {
     if (last_press) gdk_event_free(last_press);
     if (compositing_script) webkit_user_script_unref(compositing_script);
@@ -246,6 +253,12 @@ void GtkWindowHost::create(const std::shared_ptr<Entry>& entry) {
   // presses and motions from the page.
   g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), entry.get());
   g_signal_connect(entry->view, "motion-notify-event", G_CALLBACK(on_motion), entry.get());
+  if (spec.card) {
+    // The margin around an inset view is the window's own.
+    gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
+    g_signal_connect(window, "button-press-event", G_CALLBACK(on_button_press), entry.get());
+    g_signal_connect(window, "motion-notify-event", G_CALLBACK(on_motion), entry.get());
+  }
   g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
   g_signal_connect(entry->view, "load-failed", G_CALLBACK(on_load_failed), entry.get());
   keep_editing_menu_only(entry->view);
@@ -342,17 +355,37 @@ void GtkWindowHost::reveal_when_painted(const std::string& label) {
 
 void GtkWindowHost::follow_compositing(Entry& entry) {
   GdkScreen* screen = gtk_widget_get_screen(entry.window);
+  if (entry.spec.card) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(entry.view);
+    webkit_user_content_manager_register_script_message_handler(content, kCardChannel);
+    g_signal_connect(content, (std::string("script-message-received::") + kCardChannel).c_str(),
+                     G_CALLBACK(on_card_message), &entry);
+    g_signal_connect(entry.view, "draw", G_CALLBACK(on_draw_card), &entry);
+  }
   entry.host->apply_compositing(entry, gdk_screen_is_composited(screen));
   // Every damaged part of the window is cleared before the page draws into
   // it, so nothing of an earlier frame stays under a transparent part.
-  g_signal_connect(entry.window, "draw", G_CALLBACK(on_draw_transparent), nullptr);
+  g_signal_connect(entry.window, "draw", G_CALLBACK(on_draw_transparent), &entry);
   g_signal_connect_object(screen, "composited-changed", G_CALLBACK(on_composited_changed), entry.window,
                           static_cast<GConnectFlags>(0));
 }
 
 void GtkWindowHost::apply_compositing(Entry& entry, bool composited) {
-  WebKitSettings* wanted = composited ? composited_settings_ : settings_;
+  const bool card = entry.spec.card.has_value();
+  entry.framed = composited && card;
+  // A framed card is opaque in its web view: the software path draws it
+  // right. Only a transparent page on a composited screen needs WebKit's
+  // accelerated path (see the constructor).
+  WebKitSettings* wanted = composited && !card ? composited_settings_ : settings_;
   if (webkit_web_view_get_settings(entry.view) != wanted) webkit_web_view_set_settings(entry.view, wanted);
+  const GdkRGBA ground = entry.framed ? GdkRGBA{1, 1, 1, 1} : GdkRGBA{0, 0, 0, 0};
+  webkit_web_view_set_background_color(entry.view, &ground);
+  const int margin = entry.framed ? entry.spec.card->margin : 0;
+  GtkWidget* view = GTK_WIDGET(entry.view);
+  gtk_widget_set_margin_start(view, margin);
+  gtk_widget_set_margin_end(view, margin);
+  gtk_widget_set_margin_top(view, margin);
+  gtk_widget_set_margin_bottom(view, margin);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(entry.view);
   if (entry.compositing_script) {
     webkit_user_content_manager_remove_script(content, entry.compositing_script);
@@ -360,7 +393,7 @@ void GtkWindowHost::apply_compositing(Entry& entry, bool composited) {
   }
   const char* const allow[] = {"varu://localhost/*", nullptr};
   entry.compositing_script =
-      webkit_user_script_new(compositing_script(composited).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(compositing_script(composited, card).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, entry.compositing_script);
 }
@@ -371,20 +404,98 @@ void GtkWindowHost::on_composited_changed(GdkScreen* screen, gpointer window) {
   Entry& entry = **holder;
   const bool composited = gdk_screen_is_composited(screen);
   entry.host->apply_compositing(entry, composited);
-  // The page already running learns it too.
-  const std::string script = compositing_script(composited);
+  // The page already running learns it too. A card's view changes size with
+  // its margin: once the page has laid its text out anew, its caret is put
+  // where that text now has it.
+  std::string script = compositing_script(composited, entry.spec.card.has_value());
+  if (entry.spec.card) {
+    script += "window.addEventListener('resize', () => requestAnimationFrame(() => {\n" + caret_restart_script() +
+              "\n}), { once: true });\n";
+  }
   webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
   gtk_widget_queue_draw(entry.window);
 }
 
-gboolean GtkWindowHost::on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer) {
+CardShadowCache& GtkWindowHost::shadows(const CardFrame& frame) {
+  for (auto& cache : shadows_) {
+    if (cache->frame() == frame) return *cache;
+  }
+  return *shadows_.emplace_back(std::make_unique<CardShadowCache>(frame));
+}
+
+gboolean GtkWindowHost::on_draw_transparent(GtkWidget* widget, cairo_t* cr, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  if (entry->framed) {
+    // The margin shows the card's shadow; the card itself is its view's.
+    cairo_set_source_surface(cr, entry->host->shadows(*entry->spec.card).get(
+        gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget), scale_of(widget)), 0, 0);
+  } else {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  }
   cairo_paint(cr);
   cairo_restore(cr);
   return FALSE;  // the window then draws the page as ever
+}
+
+gboolean GtkWindowHost::on_draw_card(GtkWidget* widget, cairo_t* cr, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  if (!entry->framed || !entry->window) return FALSE;
+  const CardFrame& frame = *entry->spec.card;
+  const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+  const int scale = scale_of(widget);
+  cairo_save(cr);
+  // Outside the rounded corners the view shows what the window shows there.
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, entry->host->shadows(frame).get(
+      gtk_widget_get_allocated_width(entry->window), gtk_widget_get_allocated_height(entry->window), scale),
+      -frame.margin, -frame.margin);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  rounded_rect(cr, 0, 0, w, h, frame.radius);
+  cairo_clip(cr);
+  auto* draw = GTK_WIDGET_GET_CLASS(widget)->draw;
+  if (entry->ground_alpha >= 1) {
+    draw(widget, cr);
+  } else {
+    // The page draws its card opaque in its own colour; that colour becomes
+    // as see-through as the card asks, the text on it stays.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const int x = static_cast<int>(std::floor(x1)), y = static_cast<int>(std::floor(y1));
+    const int cw = static_cast<int>(std::ceil(x2)) - x, ch = static_cast<int>(std::ceil(y2)) - y;
+    if (cw > 0 && ch > 0) {
+      cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw * scale, ch * scale);
+      cairo_surface_set_device_scale(picture, scale, scale);
+      cairo_t* pc = cairo_create(picture);
+      cairo_translate(pc, -x, -y);
+      draw(widget, pc);
+      cairo_destroy(pc);
+      unmix_ground(picture, entry->ground, entry->ground_alpha);
+      cairo_set_source_surface(cr, picture, x, y);
+      cairo_paint(cr);
+      cairo_surface_destroy(picture);
+    }
+  }
+  cairo_restore(cr);
+  return TRUE;
+}
+
+void GtkWindowHost::on_card_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* entry = static_cast<Entry*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_object(value)) return;
+  const auto channel = [value](const char* name) {
+    auto field = GRef<JSCValue>::adopt(jsc_value_object_get_property(value, name));
+    const double v = field && jsc_value_is_number(field.get()) ? jsc_value_to_double(field.get()) : NAN;
+    return std::isfinite(v) ? v : 0.0;
+  };
+  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  entry->ground = byte(channel("r")) << 16 | byte(channel("g")) << 8 | byte(channel("b"));
+  entry->ground_alpha = std::clamp(channel("a"), 0.0, 1.0);
+  if (entry->view) gtk_widget_queue_draw(GTK_WIDGET(entry->view));
 }
 
 bool GtkWindowHost::request(const std::string& label, std::function<void(Entry&)> work) {
@@ -680,13 +791,21 @@ std::optional<GdkWindowEdge> GtkWindowHost::resize_edge(const Entry& entry, GdkW
                                                         double y) {
   if (!entry.window || !entry.view || !entry.spec.resizable || entry.spec.decorations) return std::nullopt;
   GtkWidget* view = GTK_WIDGET(entry.view);
-  if (!event_window || event_window != gtk_widget_get_window(view)) return std::nullopt;
   GdkWindow* toplevel = gtk_widget_get_window(entry.window);
-  if (!toplevel) return std::nullopt;
+  if (!event_window || !toplevel) return std::nullopt;
+  if (event_window == gtk_widget_get_window(view)) {
+    // The view may be inset by a card's margin: the zones are the window's.
+    GtkAllocation at{};
+    gtk_widget_get_allocation(view, &at);
+    x += at.x;
+    y += at.y;
+  } else if (event_window != toplevel) {
+    return std::nullopt;
+  }
   // A maximised or full-screen window has no edges to pull.
   if (gdk_window_get_state(toplevel) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return std::nullopt;
-  // The view fills the window; its allocation is in the event's logical pixels.
-  return edge_at(x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+  // In the event's logical pixels.
+  return edge_at(x, y, gtk_widget_get_allocated_width(entry.window), gtk_widget_get_allocated_height(entry.window));
 }
 
 gboolean GtkWindowHost::on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer self) {

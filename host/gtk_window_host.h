@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "card_paint.h"
 #include "json.h"
 #include "responder.h"
 #include "window_event.h"
@@ -123,7 +124,12 @@ class GtkWindowHost final : public WindowHost {
   // compositing.
   void apply_compositing(Entry& entry, bool composited);
   static void on_composited_changed(GdkScreen* screen, gpointer window);
-  static gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer);
+  static gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer self);
+  // A framed card's web view: drawn inside the card's rounded corners, and
+  // as see-through as the page's card asks for.
+  static gboolean on_draw_card(GtkWidget*, cairo_t* cr, gpointer self);
+  static void on_card_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  CardShadowCache& shadows(const CardFrame& frame);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
@@ -137,7 +143,8 @@ class GtkWindowHost final : public WindowHost {
 
   Options options_;
   WebKitSettings* settings_ = nullptr;
-  WebKitSettings* composited_settings_ = nullptr;  // transparent windows on a composited screen
+  WebKitSettings* composited_settings_ = nullptr;  // transparent windows without a card, composited
+  std::vector<std::unique_ptr<CardShadowCache>> shadows_;  // one per card frame in use
   std::unique_ptr<WebProcessGroups> groups_;
   MessageHandler on_message_;
   std::vector<EventHandler> on_event_;

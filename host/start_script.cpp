@@ -71,11 +71,51 @@ std::string alert_start_script() {
 )JS";
 }
 
-std::string compositing_script(bool composited) {
+std::string compositing_script(bool composited, bool framed) {
+  const bool frame = composited && framed;
   return std::string(R"JS((function () {
   var composited = )JS") + (composited ? "true" : "false") + R"JS(;
+  var framed = )JS" + (frame ? "true" : "false") + R"JS(;
+  var groundClass = )JS" + dump_json(Json(kCardGroundClass)) + R"JS(;
+  function report() {
+    if (!window.__VARU_FRAMED__) return;
+    var root = document.getElementById('root');
+    var card = root && root.firstElementChild;
+    var bg = card ? card.style.backgroundColor : '';
+    var m = /^rgba?\(([^)]*)\)$/.exec(bg || '');
+    if (!m) return;
+    var v = m[1].split(',').map(Number);
+    var ground = { r: v[0], g: v[1], b: v[2], a: v.length > 3 ? v[3] : 1 };
+    if (!ground.r && ground.r !== 0 || v.some(isNaN)) return;
+    var text = JSON.stringify(ground);
+    if (text === window.__VARU_CARD_GROUND__) return;
+    window.__VARU_CARD_GROUND__ = text;
+    var el = document.documentElement;
+    el.style.setProperty()JS" + dump_json(Json(kCardGroundProperty)) + R"JS(, 'rgb(' + v[0] + ',' + v[1] + ',' + v[2] + ')');
+    el.classList.add(groundClass);
+    window.webkit.messageHandlers[)JS" + dump_json(Json(kCardChannel)) + R"JS(].postMessage(ground);
+  }
+  function watch() {
+    if (window.__VARU_CARD_WATCH__) return report();
+    var pending = false;
+    window.__VARU_CARD_WATCH__ = new MutationObserver(function () {
+      if (pending) return;
+      pending = true;
+      Promise.resolve().then(function () { pending = false; report(); });
+    });
+    window.__VARU_CARD_WATCH__.observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+    report();
+  }
   function apply() {
-    document.documentElement.classList.toggle()JS" + dump_json(Json(kNoCompositorClass)) + R"JS(, !composited);
+    var el = document.documentElement;
+    el.classList.toggle()JS" + dump_json(Json(kNoCompositorClass)) + R"JS(, !composited);
+    el.classList.toggle()JS" + dump_json(Json(kFramedCardClass)) + R"JS(, framed);
+    window.__VARU_FRAMED__ = framed;
+    if (framed) {
+      // Told again after a change of screen: the ground is reported anew.
+      window.__VARU_CARD_GROUND__ = '';
+      watch();
+    }
   }
   if (document.documentElement) apply();
   else document.addEventListener('readystatechange', apply, { once: true });

@@ -19,8 +19,23 @@ std::string alert_start_script();
 // it transparent: the page can then fill its window.
 inline constexpr const char* kNoCompositorClass = "no-compositor";
 
-// Sets or removes kNoCompositorClass; run at document start and again when the
-// screen's compositing changes.
-std::string compositing_script(bool composited);
+// Class on the document element while the window draws its card's frame (a
+// card window on a composited screen): the card fills its web view, square,
+// without a shadow, over an opaque ground, as without a compositor.
+inline constexpr const char* kFramedCardClass = "framed-card";
+// Class on the document element once the page's card is painted opaque in its
+// own colour (the custom property kCardGroundProperty); the window makes it as
+// see-through as the page asked for.
+inline constexpr const char* kCardGroundClass = "card-ground";
+inline constexpr const char* kCardGroundProperty = "--card-ground";
+// Script message channel on which a framed page reports its card's
+// background ({r, g, b, a}, a from 0 to 1) whenever it changes.
+inline constexpr const char* kCardChannel = "varu-card";
+
+// Sets or removes kNoCompositorClass and kFramedCardClass; run at document
+// start and again when the screen's compositing changes. A framed page also
+// reports its card's background: the inline background of the first element
+// in #root, which the page sets.
+std::string compositing_script(bool composited, bool framed = false);
 
 }  // namespace varu

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "card_frame.h"
 #include "rgba_image.h"
 
 namespace varu {
@@ -23,6 +24,10 @@ struct WindowSpec {
   bool decorations = true;
   bool shadow = true;
   bool transparent = false;
+  // A transparent window whose page shows one card: on a composited screen
+  // the window draws the card's frame around an opaque web view (see
+  // card_frame.h) instead of blending a transparent page.
+  std::optional<CardFrame> card;
   bool always_on_top = false;
   bool resizable = true;
   bool visible = true;

@@ -27,6 +27,8 @@ WindowSpec note_window_spec(std::int64_t note_id, double x, double y, double w, 
   spec.decorations = false;
   spec.shadow = false;
   spec.transparent = true;
+  // The card sits 8 px inside the window, rounded, its shadow on the margin.
+  spec.card = CardFrame{8, 8, {{0, 4, 16, 0x0000001f}, {0, 1, 4, 0x00000014}}};
   spec.always_on_top = is_top;
   spec.skip_taskbar = true;
   spec.visible = true;
