@@ -4,8 +4,7 @@
 // VARU_REST_SETTLE_MS after its last input (default 15 s, past GTK's default
 // caret-blink timeout of 10 s, after which a caret stands solid). Prints the
 // CPU the whole process tree uses over VARU_REST_MS (default 30 s), as a
-// percentage of one core, with the threads that used most of it; and xpad's
-// figure beside it when xpad is installed.
+// percentage of one core, with the threads that used most of it.
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -107,28 +106,6 @@ export async function measureRest() {
   }
 }
 
-/** xpad with 20 notes, one focused, for comparison; null when it is not installed. */
-async function measureXpad() {
-  try { execFileSync('sh', ['-c', 'command -v xpad']); } catch { return null; }
-  const home = mkdtempSync(join(tmpdir(), 'varu-rest-xpad-'));
-  const screen = await startDisplay();
-  const env = displayEnv(screen.display, home);
-  const program = spawn('xpad', ['--new'], { env, stdio: 'ignore', detached: true });
-  try {
-    await sleep(3000);
-    for (let i = 1; i < REOPEN_COUNT; i++) {
-      spawn('xpad', ['--new'], { env, stdio: 'ignore' });
-      await sleep(200);
-    }
-    await sleep(3000);
-    return await cpuOver(program.pid, WINDOW_MS);
-  } finally {
-    try { process.kill(-program.pid, 'SIGKILL'); } catch { /* gone */ }
-    await screen.stop();
-    rmSync(home, { recursive: true, force: true });
-  }
-}
-
 if (import.meta.url === `file://${process.argv[1]}`) {
   const runs = Number(process.env.VARU_BENCH_RUNS ?? 1);
   console.log(`screen: ${compositorName()}`);
@@ -143,6 +120,4 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   if (runs > 1) {
     for (const [name, values] of byCase) console.log(`median, ${name}: ${median(values).toFixed(3)} % of a core over ${runs} runs`);
   }
-  const xpad = await measureXpad();
-  console.log(xpad ? `xpad, ${REOPEN_COUNT} notes: ${xpad.percent.toFixed(3)} % of a core` : 'xpad: not installed');
 }

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Prints the CPU the program uses at rest with 20 note windows open: with one
 # note focused (its caret past the blink timeout), with the panel focused and
-# with no window focused (percent of one core over 30 s, the busiest threads),
-# and xpad's figure beside it when xpad is installed.
+# with no window focused (percent of one core over 30 s, the busiest threads).
 # Uses VARU_EXECUTABLE (default build/varu-notes); VARU_BENCH_RUNS runs (default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
