@@ -5,7 +5,7 @@
 // caret-blink timeout of 10 s, after which a caret stands solid). Prints the
 // CPU the whole process tree uses over VARU_REST_MS (default 30 s), as a
 // percentage of one core, with the threads that used most of it.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
