@@ -12,7 +12,7 @@ import BetterSqlite3 from 'better-sqlite3';
 import { IDENTIFIER, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
 import { dismissMessage, panelXWindow, text } from './panelSupport.mjs';
-import { startPlain } from './robust-host-support.mjs';
+import { startPlain } from './robustSupport.mjs';
 import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
 
 // About 14 s of typing at 8 keys a second: xdotool's delay spans a key's

@@ -11,7 +11,7 @@ import { afterEach, describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import { panelXWindow } from './panelSupport.mjs';
 import { clickAt, focus, openNote, sleep } from './noteSupport.mjs';
-import { webProcessesByAge } from './robust-host-support.mjs';
+import { webProcessesByAge } from './robustSupport.mjs';
 
 // Blinks every 400 ms; stops after 3 s without input.
 const BLINKING = ['gtk-cursor-blink=true', 'gtk-cursor-blink-time=800', 'gtk-cursor-blink-timeout=3'];

@@ -10,7 +10,7 @@ import { spawn } from 'node:child_process';
 import { homeWithNotes } from './panelSupport.mjs';
 import { IDENTIFIER, alive, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
-import { activeWindow, answerDialog, dialogs, startPlain, webProcesses, xdotool, xWindows } from './robust-host-support.mjs';
+import { activeWindow, answerDialog, dialogs, startPlain, webProcesses, xdotool, xWindows } from './robustSupport.mjs';
 
 describe('one running copy per configuration folder', () => {
   let screen, tray;

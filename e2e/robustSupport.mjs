@@ -1,4 +1,4 @@
-// Helpers of the robust-host tests: the program's own processes, copies of
+// Helpers of the robust tests of the host: the program's own processes, copies of
 // the program started the plain way (as a menu or a terminal starts it),
 // and the program's error message on the X display.
 import { execFile, spawn } from 'node:child_process';

@@ -15,7 +15,7 @@ import { IDENTIFIER, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import {
   answerDialog, dialogs, pixel, startPlain, webProcesses, webProcessesByAge, xdotool, xWindows,
-} from './robust-host-support.mjs';
+} from './robustSupport.mjs';
 
 // The program with one listed note and two note windows opened from the
 // tray, and what the tests read of it.
