@@ -1,9 +1,13 @@
 // Starting the program as a person does (from a menu or a terminal, no
 // driver): a second start on the same configuration folder hands over to the
 // running copy, copies with other homes stay apart, a copy killed with
-// kill -9 does not stop the next start, and a start-up failure is shown.
+// kill -9 does not stop the next start, a start-up failure is shown (or,
+// without a display, printed), and the display backend is X11 wherever an X
+// display is offered.
 import assert from 'node:assert/strict';
-import { mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer as createNetServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { spawn } from 'node:child_process';
@@ -144,7 +148,8 @@ describe('one running copy per configuration folder', () => {
 });
 
 describe('a start-up failure', () => {
-  let screen, home;
+  let screen;
+  const homes = [];
 
   before(async () => {
     screen = await startDisplay();
@@ -152,23 +157,137 @@ describe('a start-up failure', () => {
 
   after(async () => {
     await screen?.stop();
-    if (home) rmSync(home, { recursive: true, force: true });
+    for (const home of homes) rmSync(home, { recursive: true, force: true });
   });
 
-  test('is shown in a message titled with the product name; answered, the program ends with 101', async () => {
-    home = homeWithNotes([]);
-    // A file where the log folder belongs.
-    mkdirSync(join(home, '.local/share', IDENTIFIER), { recursive: true });
-    writeFileSync(join(home, '.local/share', IDENTIFIER, 'logs'), 'not a folder');
-    const copy = startPlain({ home, display: screen.display });
-    const line = 'error while running application: failed to initialise facility `log`';
-    assert.ok(await eventually(() => copy.stderr.includes(line), 15000), copy.stderr);
-    assert.ok(await eventually(async () => (await dialogs(screen.display)).length === 1, 15000), 'the message is shown');
-    assert.ok(copy.running(), 'the program waits for the message to be answered');
-    const shown = await answerDialog(screen.display);
-    assert.equal(shown.title, 'Varu Notes');
-    assert.equal(await copy.wait(10000), 101);
-    assert.deepEqual(await dialogs(screen.display), []);
-    assert.equal((await xWindows(screen.display)).filter((w) => w.mapped).length, 0, 'nothing left on screen');
+  const blocked = (home, folder) => {
+    mkdirSync(join(home, folder, '..'), { recursive: true });
+    writeFileSync(join(home, folder), 'not a folder');
+  };
+  const failures = [
+    {
+      name: 'a file where the log folder belongs',
+      block: (home) => blocked(home, `.local/share/${IDENTIFIER}/logs`),
+      line: /error while running application: failed to initialise facility `log`/,
+    },
+    {
+      name: 'a file where the configuration folder belongs',
+      block: (home) => blocked(home, `.config/${IDENTIFIER}`),
+      line: /error while running application: .*sql/,
+    },
+  ];
+  for (const failure of failures) {
+    test(`${failure.name} is shown in a message titled with the product name; answered, the program ends with 101`, async () => {
+      const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
+      homes.push(home);
+      failure.block(home);
+      const copy = startPlain({ home, display: screen.display });
+      assert.ok(await eventually(() => failure.line.test(copy.stderr), 15000), copy.stderr);
+      assert.ok(await eventually(async () => (await dialogs(screen.display)).length === 1, 15000), 'the message is shown');
+      assert.ok(copy.running(), 'the program waits for the message to be answered');
+      const shown = await answerDialog(screen.display);
+      assert.equal(shown.title, 'Varu Notes');
+      assert.equal(await copy.wait(10000), 101);
+      assert.deepEqual(await dialogs(screen.display), []);
+      assert.equal((await xWindows(screen.display)).filter((w) => w.mapped).length, 0, 'nothing left on screen');
+    });
+  }
+
+  test('without a display is only printed, and the program ends with 101 at once', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
+    homes.push(home);
+    const runtime = join(home, 'run');
+    mkdirSync(runtime, { mode: 0o700 });
+    const copy = startPlain({ home, display: undefined, env: { DISPLAY: undefined, GDK_BACKEND: undefined, XDG_RUNTIME_DIR: runtime } });
+    assert.equal(await copy.wait(20000), 101, copy.stderr);
+    assert.match(copy.stderr, /cannot open display/);
   });
+});
+
+/**
+ * A Wayland socket that never answers, in its own runtime folder: a client
+ * that connects to it waits there for ever; `connected` says whether one did.
+ */
+async function silentWayland(runtime) {
+  mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  const name = 'wayland-varu-test';
+  const clients = [];
+  const server = createNetServer((socket) => { clients.push(socket); });
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(join(runtime, name), done);
+  });
+  return {
+    env: { XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: name, XDG_SESSION_TYPE: 'wayland', GDK_BACKEND: undefined },
+    connected: () => clients.length > 0,
+    close() {
+      for (const socket of clients) socket.destroy();
+      server.close();
+    },
+  };
+}
+
+describe('a first start and the display backend', () => {
+  let screen;
+  const homes = [];
+  const copies = [];
+  const sockets = [];
+
+  before(async () => {
+    screen = await startDisplay();
+  });
+
+  afterEach(async () => {
+    for (const copy of copies.splice(0)) await copy.kill();
+    for (const socket of sockets.splice(0)) socket.close();
+  });
+
+  after(async () => {
+    await screen?.stop();
+    for (const home of homes) rmSync(home, { recursive: true, force: true });
+  });
+
+  /** A plain start from an empty home; `waylandSession` adds a silent Wayland compositor to the session. */
+  const start = async ({ waylandSession = true, env = {} } = {}) => {
+    const home = mkdtempSync(join(tmpdir(), 'varu-e2e-'));
+    homes.push(home);
+    const wayland = waylandSession ? await silentWayland(join(home, 'run')) : undefined;
+    if (wayland) sockets.push(wayland);
+    const copy = startPlain({ home, display: screen.display, env: { GDK_BACKEND: undefined, ...wayland?.env, ...env } });
+    copies.push(copy);
+    return { home, copy, wayland };
+  };
+  const panelShown = async () =>
+    (await xWindows(screen.display)).some((w) => w.title === 'Varu Notes' && w.mapped && w.width === 490 && w.height === 640);
+
+  test('shows the panel at 490 x 640, makes notes.db and writes the log, every line in its format', async () => {
+    const { home, copy } = await start({ waylandSession: false });
+    assert.ok(await eventually(panelShown, 30000), `no panel: ${copy.stderr}`);
+    assert.ok(statSync(join(home, '.config', IDENTIFIER, 'notes.db')).isFile());
+    const log = join(home, '.local/share', IDENTIFIER, 'logs', 'Varu Notes.log');
+    assert.ok(await eventually(() => existsSync(log) && statSync(log).size > 0, 10000), 'the log is written');
+    const lines = readFileSync(log, 'utf8').split('\n').filter((line) => line !== '');
+    assert.ok(lines.length > 0);
+    for (const line of lines) {
+      assert.match(line, /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /);
+    }
+    assert.ok(copy.running(), `the program ended by itself: ${copy.stderr}`);
+  });
+
+  test('in a Wayland session with an X display is X11: the panel shows there and the compositor is never asked', async () => {
+    const { copy, wayland } = await start();
+    assert.ok(await eventually(panelShown, 30000), `no panel on the X display: ${copy.stderr}`);
+    assert.equal(wayland.connected(), false, 'the program spoke to the Wayland compositor');
+    assert.ok(copy.running(), copy.stderr);
+  });
+
+  for (const c of [
+    { name: 'without an X display', env: { DISPLAY: undefined } },
+    { name: 'with GDK_BACKEND=wayland', env: { GDK_BACKEND: 'wayland' } },
+  ]) {
+    test(`is Wayland ${c.name}: the program goes to the compositor rather than giving up`, async () => {
+      const { copy, wayland } = await start({ env: c.env });
+      assert.ok(await eventually(() => wayland.connected(), 10000), `the compositor was never asked: ${copy.stderr}`);
+    });
+  }
 });

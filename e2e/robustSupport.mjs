@@ -3,6 +3,7 @@
 // and the program's error message on the X display.
 import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
+import { constants } from 'node:os';
 import { promisify } from 'node:util';
 import { displayEnv, eventually, executable } from './support.mjs';
 
@@ -44,8 +45,10 @@ export function startPlain({ home, display, args = [], env = {} }) {
   const copy = { child, stdout: '', stderr: '', status: undefined };
   child.stdout.on('data', (chunk) => { copy.stdout += chunk; });
   child.stderr.on('data', (chunk) => { copy.stderr += chunk; });
+  // `status` as a shell gives it (128 plus the number of the signal that ended it); `signal` names that signal.
   copy.ended = new Promise((done) => child.once('exit', (code, signal) => {
-    copy.status = code ?? 128 + ({ SIGTERM: 15, SIGKILL: 9, SIGINT: 2 }[signal] ?? 0);
+    copy.signal = signal;
+    copy.status = code ?? 128 + (constants.signals[signal] ?? 0);
     done(copy.status);
   }));
   copy.running = () => copy.status === undefined;

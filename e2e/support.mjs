@@ -19,13 +19,21 @@ export const IDENTIFIER = 'com.divaverir.varunotes';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** The environment of a run on `display` from `home`, without the caller's session. */
+/**
+ * The environment of a run on `display` from `home`, without the caller's
+ * session; `extra` is laid over it, and a key of `extra` whose value is
+ * undefined is taken out.
+ */
 export function displayEnv(display, home, extra = {}) {
   // No accessibility bridge: on a test's private bus its services would outlive the test.
-  const env = { ...process.env, HOME: home, DISPLAY: display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent', ...extra };
+  const env = { ...process.env, HOME: home, DISPLAY: display, NO_AT_BRIDGE: '1', DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
   delete env.XDG_CONFIG_HOME;
   delete env.XDG_DATA_HOME;
   delete env.WAYLAND_DISPLAY;
+  for (const [key, value] of Object.entries(extra)) {
+    if (value === undefined) delete env[key];
+    else env[key] = value;
+  }
   return env;
 }
 

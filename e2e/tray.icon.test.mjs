@@ -3,7 +3,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import dbus from 'dbus-next';
-import { eventually, inPage, startApp } from './support.mjs';
+import { alive, eventually, inPage, startApp } from './support.mjs';
+import { panelXWindow } from './panelSupport.mjs';
 import { startTrayBus } from './traySupport.mjs';
 
 describe('the tray icon', () => {
@@ -22,7 +23,8 @@ describe('the tray icon', () => {
 
   async function entries() {
     const [, layout] = await menu.GetLayout(0, -1, []);
-    return layout[2].map((child) => ({ id: child.value[0], label: child.value[1].label?.value }));
+    // An item without the "enabled" property is enabled.
+    return layout[2].map((child) => ({ id: child.value[0], label: child.value[1].label?.value, enabled: child.value[1].enabled?.value ?? true }));
   }
 
   async function tooltip() {
@@ -33,7 +35,8 @@ describe('the tray icon', () => {
     assert.equal(await tooltip(), 'Varu Notes');
     const [pixmap] = (await item.properties.Get('org.kde.StatusNotifierItem', 'IconPixmap')).value;
     assert.deepEqual([pixmap[0], pixmap[1], pixmap[2].length], [32, 32, 32 * 32 * 4]);
-    assert.deepEqual((await entries()).map((e) => e.label), ['打开管理面板', '新建便签', '退出']);
+    assert.deepEqual((await entries()).map((e) => [e.label, e.enabled]), [['打开管理面板', true], ['新建便签', true], ['退出', true]]);
+    assert.equal(tray.watcher.items.length, 1, 'one item');
   });
 
   test('"new" broadcasts new-note to the pages', async () => {
@@ -49,14 +52,25 @@ describe('the tray icon', () => {
     assert.deepEqual(received, [null]);
   });
 
-  test('Activate shows the hidden panel', async () => {
-    await inPage(app.driver, `async (ipc) => ipc.invoke('minimize_to_tray', {})`);
-    const hidden = await eventually(async () => (await inPage(app.driver, `async (ipc) => ipc.invoke('plugin:window|is_visible', {})`)).ok === false);
-    assert.ok(hidden, 'minimize_to_tray hides the panel');
-    await item.methods.Activate(0, 0);
-    const shown = await eventually(async () => (await inPage(app.driver, `async (ipc) => ipc.invoke('plugin:window|is_visible', {})`)).ok === true);
-    assert.ok(shown, 'Activate shows the panel again');
-  });
+  const panelVisible = async () => (await inPage(app.driver, `async (ipc) => ipc.invoke('plugin:window|is_visible', {})`)).ok;
+  const hidings = [
+    { name: 'sent to the tray by the page', hide: () => inPage(app.driver, `async (ipc) => ipc.invoke('minimize_to_tray', {})`) },
+    // What the title bar's close button sends: the panel is hidden, not destroyed, and the program goes on.
+    { name: 'closed by the window manager', hide: async () => app.xrun('wmctrl', ['-i', '-c', (await panelXWindow(app)).id]) },
+  ];
+  for (const { name, hide } of hidings) {
+    test(`Activate shows the panel ${name}`, async () => {
+      const handle = await app.driver.getWindowHandle();
+      await hide();
+      assert.ok(await eventually(async () => (await panelVisible()) === false), 'the panel is hidden');
+      assert.equal(await panelXWindow(app), undefined, 'the panel left the screen');
+      assert.ok(alive(app.pid), 'the program goes on');
+      assert.ok((await app.driver.getAllWindowHandles()).includes(handle), 'the panel was destroyed, not hidden');
+      await item.methods.Activate(0, 0);
+      assert.ok(await eventually(async () => (await panelVisible()) === true), 'Activate shows the panel again');
+      assert.ok(await eventually(async () => (await panelXWindow(app)) !== undefined, 5000), 'the panel is on the screen');
+    });
+  }
 
   test('update_tray_menu changes the texts and the tooltip', async () => {
     const answer = await inPage(app.driver, `async (ipc) => ipc.invoke('update_tray_menu',
