@@ -1,6 +1,6 @@
 #pragma once
-// Runs the real executable for a test: its own HOME, outputs captured to
-// files, and a bounded wait for it to end.
+// Runs a helper program beside a test (a window manager, say): its outputs
+// captured to files, and a bounded wait for it to end.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
