@@ -13,7 +13,7 @@ import { filterNotes, rowPreview, sortNotes, type SortDir, type SortKey } from '
 import { BatchBar, SelectAllBar } from './BatchBar';
 import { NoteItem } from './NoteItem';
 import { useRowWindow } from './useRowWindow';
-import { closeNoteWindow } from './noteWindow';
+import { closeNoteWindow } from '../shared/noteWindow';
 import { NEW_NOTE_REQUEST } from './useNewNote';
 
 // The batch colour panel is given a colour no dot has, so no dot is marked.

@@ -4,7 +4,7 @@
 import { currentWindow, debugLog, invoke } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
-import { openNoteWindow } from './noteWindow';
+import { openNoteWindow } from '../shared/noteWindow';
 
 const SETTINGS_KEY = 'varu-notes-settings';
 const READY_RETRY_MS = 500;

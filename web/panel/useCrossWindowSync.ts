@@ -5,7 +5,7 @@ import { useSettingsStore } from '../shared/settingsStore';
 import type { NoteIdPayload, NoteUpdatedPayload } from '../shared/types';
 import { getNoteById } from './getNoteById';
 import { listenAll } from './listenAll';
-import { openNoteWindow } from './noteWindow';
+import { openNoteWindow } from '../shared/noteWindow';
 
 function idOf(payload: unknown): number | null {
   const id = (payload as NoteIdPayload | null)?.id;

@@ -3,7 +3,7 @@ import { useCallback } from 'preact/hooks';
 import { getAllWindows } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
-import { openNoteWindow } from './noteWindow';
+import { openNoteWindow } from '../shared/noteWindow';
 
 export async function focusNote(id: number): Promise<void> {
   try {

@@ -8,7 +8,7 @@ import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NewNoteHint } from '../shared/types';
 import { listenAll } from './listenAll';
-import { openNoteWindow } from './noteWindow';
+import { openNoteWindow } from '../shared/noteWindow';
 import { showMessage } from './showMessage';
 
 export const NEW_NOTE_REQUEST = 'new-note-request';

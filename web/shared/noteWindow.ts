@@ -1,6 +1,6 @@
 // Opening a note's window: the request every caller of create_note_window sends.
-import { invoke } from '../shared/host';
-import type { NoteRecord } from '../shared/types';
+import { invoke } from './host';
+import type { NoteRecord } from './types';
 
 export interface NoteWindowRequest {
   noteId: number;
