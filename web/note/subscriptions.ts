@@ -6,20 +6,16 @@ import { detached } from './noteActions';
  * Holds the releases of subscriptions that are still being set up; one that
  * arrives after `release()` is let go at once.
  */
-export class Subscriptions {
-  private readonly releases: UnlistenFn[] = [];
-  private ended = false;
-
-  get alive(): boolean {
-    return !this.ended;
-  }
-
-  keep(pending: Promise<UnlistenFn>): void {
-    detached(pending.then((release) => (this.ended ? release() : this.releases.push(release))));
-  }
-
-  release(): void {
-    this.ended = true;
-    for (const release of this.releases) release();
-  }
+export function subscriptionSet() {
+  const releases: UnlistenFn[] = [];
+  let ended = false;
+  return {
+    alive: () => !ended,
+    keep: (pending: Promise<UnlistenFn>) =>
+      detached(pending.then((release) => (ended ? release() : releases.push(release)))),
+    release: () => {
+      ended = true;
+      for (const release of releases) release();
+    },
+  };
 }

@@ -5,7 +5,7 @@ import { useSettingsStore } from '../shared/settingsStore';
 import { NOTES_IMPORTED, type NoteIdPayload, type NoteUpdatedPayload } from '../shared/types';
 import { detached, guarded, storeRecord, takeRestored, type NoteHandle } from './noteActions';
 import type { OwnEchoes } from './ownEchoes';
-import { Subscriptions } from './subscriptions';
+import { subscriptionSet } from './subscriptions';
 
 /**
  * Keeps the window's note in step with the database: loads it, follows the
@@ -20,7 +20,7 @@ export function useNoteSync(h: NoteHandle, echoes: OwnEchoes): void {
       detached(currentWindow().close());
       return;
     }
-    const subscriptions = new Subscriptions();
+    const held = subscriptionSet();
 
     setBeforeClose(() => saver.flush());
 
@@ -42,13 +42,13 @@ export function useNoteSync(h: NoteHandle, echoes: OwnEchoes): void {
     };
     syncFromStore();
     const unsubscribeStore = useNoteStore.subscribe((state, previous) => {
-      if (subscriptions.alive && state.notes !== previous.notes) syncFromStore();
+      if (held.alive() && state.notes !== previous.notes) syncFromStore();
     });
 
-    subscriptions.keep(
+    held.keep(
       listen<NoteUpdatedPayload>('note-updated', (event) => {
         const { id: updated, patch } = event.payload;
-        if (!subscriptions.alive || updated !== id) return;
+        if (!held.alive() || updated !== id) return;
         if (echoes.isOwn(patch)) return;
         if ('is_top' in patch && patch.is_top !== undefined) {
           detached(currentWindow().setAlwaysOnTop(patch.is_top !== 0));
@@ -65,22 +65,22 @@ export function useNoteSync(h: NoteHandle, echoes: OwnEchoes): void {
       }),
     );
 
-    subscriptions.keep(
+    held.keep(
       listen(NOTES_IMPORTED, () => {
-        if (subscriptions.alive) detached(takeRestored(h));
+        if (held.alive()) detached(takeRestored(h));
       }),
     );
 
-    subscriptions.keep(
+    held.keep(
       listen<NoteIdPayload>('note-deleted', (event) => {
-        if (!subscriptions.alive || event.payload.id !== id) return;
+        if (!held.alive() || event.payload.id !== id) return;
         // Closed whether or not the last text could be written: the note is gone.
         detached(saver.flush().finally(() => currentWindow().close()));
       }),
     );
 
     return () => {
-      subscriptions.release();
+      held.release();
       unsubscribeStore();
     };
   }, []);
