@@ -16,8 +16,7 @@ const CLONE_OFFSET = 28;
 
 /** What an operation needs of its window. */
 export interface NoteHandle {
-  /** The note's id; null when the window was opened without a valid one. */
-  readonly id: number | null;
+  readonly id: number;
   readonly saver: NoteSaver;
   /** The note as drawn, current between renders. */
   shown(): NoteRecord | null;
@@ -50,7 +49,6 @@ export function storeRecord(id: number): NoteRecord | undefined {
 
 export async function closeNote(h: NoteHandle): Promise<void> {
   const { id, saver } = h;
-  if (id === null) return;
   if (useSettingsStore.getState().settings.minimizeToTray) {
     // The window comes back as a person left it, without a menu hanging open.
     h.closeMenus();
@@ -64,7 +62,6 @@ export async function closeNote(h: NoteHandle): Promise<void> {
 }
 
 export async function togglePin(h: NoteHandle): Promise<void> {
-  if (h.id === null) return;
   const current = h.shown();
   const flag = current && current.is_top !== 0 ? 0 : 1;
   await h.saver.write({ is_top: flag });
@@ -73,7 +70,7 @@ export async function togglePin(h: NoteHandle): Promise<void> {
 
 export async function toggleLock(h: NoteHandle): Promise<void> {
   const current = h.shown();
-  if (h.id === null || !current) return;
+  if (!current) return;
   await h.saver.write({ is_locked: current.is_locked !== 0 ? 0 : 1 });
 }
 
@@ -92,7 +89,6 @@ export function editContent(h: NoteHandle, value: string): void {
 }
 
 export async function switchMode(h: NoteHandle, target: NoteMode): Promise<void> {
-  if (h.id === null) return;
   const source = h.shown()?.content ?? '';
   await h.saver.switchContent({ mode: target, content: convertContent(source, target) }, source);
 }
@@ -131,7 +127,7 @@ export async function cloneNote(h: NoteHandle): Promise<void> {
 
 export async function exportText(h: NoteHandle): Promise<void> {
   const { id, saver } = h;
-  if (id === null || !h.shown()) return;
+  if (!h.shown()) return;
   try {
     // What the user sees goes out: text typed in the last moments is written first.
     await saver.flush();
@@ -151,7 +147,6 @@ export async function exportText(h: NoteHandle): Promise<void> {
 /** Moves the note to the trash and closes its window; on failure both stay. */
 export async function deleteNote(h: NoteHandle): Promise<void> {
   const { id, saver } = h;
-  if (id === null) return;
   try {
     await saver.flush();
     await useNoteStore.getState().deleteNote(id);
@@ -163,7 +158,6 @@ export async function deleteNote(h: NoteHandle): Promise<void> {
 
 /** Writes a picked style; false when the write failed and the style is unchanged. */
 export async function setStyle(h: NoteHandle, patch: NotePatch): Promise<boolean> {
-  if (h.id === null) return false;
   try {
     await h.saver.write(patch);
   } catch {
@@ -178,7 +172,6 @@ export async function setStyle(h: NoteHandle, patch: NotePatch): Promise<boolean
 // would write the old text over it; a note no longer live closes its window.
 export async function takeRestored(h: NoteHandle): Promise<void> {
   const { id, saver } = h;
-  if (id === null) return;
   const known = storeRecord(id) ?? h.shown();
   let rows: NoteRecord[];
   try {

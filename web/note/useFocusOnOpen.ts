@@ -4,9 +4,8 @@ import { useEffect } from 'preact/hooks';
 const FOCUS_DELAY_MS = 300;
 
 /** Puts the caret in the text a moment after the window opens. */
-export function useFocusOnOpen(id: number | null, text: RefObject<HTMLTextAreaElement>): void {
+export function useFocusOnOpen(text: RefObject<HTMLTextAreaElement>): void {
   useEffect(() => {
-    if (id === null) return;
     const timer = setTimeout(() => text.current?.focus(), FOCUS_DELAY_MS);
     return () => clearTimeout(timer);
   }, []);

@@ -8,7 +8,7 @@ import { NoteSaver, type SaveStatus } from './noteSaver';
 import { OwnEchoes } from './ownEchoes';
 
 /** The saver of one note's window, with the status its title bar shows. */
-export function useNoteSaver(id: number | null) {
+export function useNoteSaver(id: number) {
   const [status, setStatus] = useState<SaveStatus>('idle');
   // The last failed write's error while the status is "failed".
   const [failure, setFailure] = useState<unknown>(null);
@@ -17,7 +17,6 @@ export function useNoteSaver(id: number | null) {
     () =>
       new NoteSaver({
         write: async (patch: NotePatch) => {
-          if (id === null) return;
           echoes.expect(patch);
           try {
             await useNoteStore.getState().updateNote(id, patch);
@@ -30,7 +29,7 @@ export function useNoteSaver(id: number | null) {
         onFailure: (error, first) => {
           setFailure(error);
           // The panel says so once per episode, however often the write is retried.
-          if (first && id !== null) {
+          if (first) {
             const payload: NoteSaveFailedPayload = { id, error: failureText(error) };
             detached(emit(NOTE_SAVE_FAILED, payload));
           }

@@ -10,16 +10,11 @@ import { subscriptionSet } from './subscriptions';
 /**
  * Keeps the window's note in step with the database: loads it, follows the
  * store and the other pages' changes, takes a restore over and closes the
- * window when the note goes. A window without a valid id closes at once.
+ * window when the note goes.
  */
 export function useNoteSync(h: NoteHandle, echoes: OwnEchoes): void {
   useEffect(() => {
     const { id, saver } = h;
-    if (id === null) {
-      console.error('无效的便签 ID，关闭窗口');
-      detached(currentWindow().close());
-      return;
-    }
     const held = subscriptionSet();
 
     setBeforeClose(() => saver.flush());

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useRef, useState } from 'preact/hooks';
 
 const DISARM_DELAY_MS = 2000;
 
@@ -30,10 +30,6 @@ export function useTwoClickDelete() {
     setArmed(true);
     timer.current = setTimeout(disarm, DISARM_DELAY_MS);
     return false;
-  }, []);
-
-  useEffect(() => () => {
-    if (timer.current !== null) clearTimeout(timer.current);
   }, []);
 
   return { armed, press, disarm };

@@ -5,9 +5,8 @@ import type { NoteSaver } from './noteSaver';
 import { subscriptionSet } from './subscriptions';
 
 /** Saves where the window is moved and how it is resized, in logical pixels. */
-export function useWindowGeometry(id: number | null, saver: NoteSaver): void {
+export function useWindowGeometry(saver: NoteSaver): void {
   useEffect(() => {
-    if (id === null) return;
     const held = subscriptionSet();
     void getScaleFactor().then((factor) => {
       if (!held.alive()) return;
