@@ -3,7 +3,7 @@ import { clampMenuPosition, hexToRgba, type MenuPosition } from '../shared/Conte
 import { describeCause } from '../shared/dbFailure';
 import { useTranslation } from '../shared/i18n';
 import { useSettingsStore } from '../shared/settingsStore';
-import type { NoteRecord } from '../shared/types';
+import type { NotePatch, NoteRecord } from '../shared/types';
 import {
   closeNote, cloneNote, copyText, deleteNote, detached, editContent, exportText, requestNewNote, setStyle,
   storeRecord, switchMode, toggleLock, togglePin, type NoteHandle,
@@ -44,7 +44,7 @@ export function NoteCard({ id }: NoteCardProps) {
   const { saver, echoes, status, failure } = useNoteSaver(id);
   const deletion = useTwoClickDelete();
 
-  const h = useMemo<NoteHandle>(() => ({
+  const handle = useMemo<NoteHandle>(() => ({
     id,
     saver,
     shown: () => shown.current,
@@ -59,8 +59,8 @@ export function NoteCard({ id }: NoteCardProps) {
     },
   }), []);
 
-  useNoteShortcuts(h);
-  useNoteSync(h, echoes);
+  useNoteShortcuts(handle);
+  useNoteSync(handle, echoes);
   useFocusOnOpen(textRef);
   useWindowGeometry(saver);
   useWindowTitle(note);
@@ -77,31 +77,31 @@ export function NoteCard({ id }: NoteCardProps) {
     setMenu(null);
     work();
   };
-  const pickStyle = (kind: PickerKind) => (patch: Parameters<typeof setStyle>[1]) =>
-    void setStyle(h, patch).then((written) => {
+  const pickStyle = (kind: PickerKind) => (patch: NotePatch) =>
+    void setStyle(handle, patch).then((written) => {
       // A failed write leaves the picker open, the style unchanged.
       if (written) setPicker((open) => (open?.kind === kind ? null : open));
     });
   const actions: NoteMenuActions = {
-    toggleLock: withMenuClosed(() => detached(toggleLock(h))),
-    togglePin: withMenuClosed(() => detached(togglePin(h))),
-    switchMode: withMenuClosed(() => detached(switchMode(h, shown.current?.mode === 'todo' ? 'normal' : 'todo'))),
+    toggleLock: withMenuClosed(() => detached(toggleLock(handle))),
+    togglePin: withMenuClosed(() => detached(togglePin(handle))),
+    switchMode: withMenuClosed(() => detached(switchMode(handle, shown.current?.mode === 'todo' ? 'normal' : 'todo'))),
     openPicker: (kind) => {
       if (!menu) return;
       setPicker({ kind, x: menu.x, y: menu.y });
       setMenu(null);
     },
     copyText: () => {
-      copyText(h);
+      copyText(handle);
       setMenu(null);
     },
-    cloneNote: () => void cloneNote(h).finally(() => setMenu(null)),
+    cloneNote: () => void cloneNote(handle).finally(() => setMenu(null)),
     exportText: () => {
-      void exportText(h);
+      void exportText(handle);
       setMenu(null);
     },
     requestDelete: () => {
-      if (deletion.press()) detached(deleteNote(h));
+      if (deletion.press()) detached(deleteNote(handle));
     },
     setBgColor: (bg_color) => pickStyle('bgColor')({ bg_color }),
     setFontSize: (font_size) => pickStyle('fontSize')({ font_size }),
@@ -126,16 +126,16 @@ export function NoteCard({ id }: NoteCardProps) {
         note={note}
         status={status}
         failure={status === 'failed' ? t('save.failedHint', { cause: describeCause(failure, t) }) : ''}
-        onNew={() => requestNewNote(h)}
-        onLock={() => detached(toggleLock(h))}
-        onPin={() => detached(togglePin(h))}
-        onClose={() => detached(closeNote(h))}
+        onNew={() => requestNewNote(handle)}
+        onLock={() => detached(toggleLock(handle))}
+        onPin={() => detached(togglePin(handle))}
+        onClose={() => detached(closeNote(handle))}
       />
       {todo ? (
         <div class="note-body todo-mode" style={bodyStyle}>
           <TodoList
             items={parseTodo(note.content)}
-            onChange={(items) => editContent(h, stringifyTodo(items))}
+            onChange={(items) => editContent(handle, stringifyTodo(items))}
             placeholder={placeholder}
             fontColor={note.font_color}
           />
@@ -148,7 +148,7 @@ export function NoteCard({ id }: NoteCardProps) {
           placeholder={placeholder}
           spellcheck={false}
           style={bodyStyle}
-          onInput={(e) => editContent(h, e.currentTarget.value)}
+          onInput={(e) => editContent(handle, e.currentTarget.value)}
         />
       )}
       <div class="resize-handle" />
