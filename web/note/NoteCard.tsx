@@ -4,9 +4,10 @@ import { describeCause } from '../shared/dbFailure';
 import { useTranslation } from '../shared/i18n';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NotePatch, NoteRecord } from '../shared/types';
+import { detached } from './detached';
 import {
-  closeNote, cloneNote, copyText, deleteNote, detached, editContent, exportText, requestNewNote, setStyle,
-  storeRecord, switchMode, toggleLock, togglePin, type NoteHandle,
+  closeNote, cloneNote, copyText, deleteNote, editContent, exportText, requestNewNote, setStyle, storeRecord,
+  switchMode, toggleLock, togglePin, type NoteHandle,
 } from './noteActions';
 import { NoteLoading } from './NoteLoading';
 import { NoteMenu, type NoteMenuActions, type OpenPicker, type PickerKind } from './NoteMenu';

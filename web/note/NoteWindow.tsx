@@ -1,7 +1,7 @@
 import { useEffect } from 'preact/hooks';
 import { currentWindow } from '../shared/host';
 import { NoteCard } from './NoteCard';
-import { detached } from './noteActions';
+import { detached } from './detached';
 import { NoteLoading } from './NoteLoading';
 
 interface NoteWindowProps {

@@ -10,6 +10,7 @@ import { closeNoteWindow, openNoteWindow } from '../shared/noteWindow';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NewNoteHint, NoteMode, NotePatch, NoteRecord } from '../shared/types';
 import { convertContent, sameGeometry, sameNote } from './noteRules';
+import { detached } from './detached';
 import type { NoteSaver } from './noteSaver';
 
 const CLONE_OFFSET = 28;
@@ -23,15 +24,6 @@ export interface NoteHandle {
   show(next: NoteRecord): void;
   /** Closes the menu, the picker and an armed delete. */
   closeMenus(): void;
-}
-
-/**
- * Starts work that nobody waits for and drops its failure. There is no one
- * left to tell: a failed write already shows as the note's save status, and a
- * host request or broadcast that fails leaves the window as it was.
- */
-export function detached(work: Promise<unknown>): void {
-  work.catch(() => undefined);
 }
 
 /** The open-note list must never break the page. */

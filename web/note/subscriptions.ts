@@ -1,6 +1,6 @@
 // Host subscriptions a window takes out while it is mounted.
 import type { UnlistenFn } from '../shared/host';
-import { detached } from './noteActions';
+import { detached } from './detached';
 
 /**
  * Holds the releases of subscriptions that are still being set up; one that

@@ -3,7 +3,7 @@ import { failureText } from '../shared/dbFailure';
 import { emit } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { NOTE_SAVE_FAILED, type NotePatch, type NoteSaveFailedPayload } from '../shared/types';
-import { detached } from './noteActions';
+import { detached } from './detached';
 import { NoteSaver, type SaveStatus } from './noteSaver';
 import { OwnEchoes } from './ownEchoes';
 

@@ -1,5 +1,6 @@
 import { useEffect } from 'preact/hooks';
-import { closeNote, detached, toggleLock, togglePin, type NoteHandle } from './noteActions';
+import { detached } from './detached';
+import { closeNote, toggleLock, togglePin, type NoteHandle } from './noteActions';
 
 /** The editing history step a Ctrl key asks for: Z undoes, Shift+Z and Y redo. */
 function historyCommand(key: string, shift: boolean): 'undo' | 'redo' | null {

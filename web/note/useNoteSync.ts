@@ -3,7 +3,8 @@ import { currentWindow, listen, setBeforeClose } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
 import { NOTES_IMPORTED, type NoteIdPayload, type NoteUpdatedPayload } from '../shared/types';
-import { detached, guarded, storeRecord, takeRestored, type NoteHandle } from './noteActions';
+import { detached } from './detached';
+import { guarded, storeRecord, takeRestored, type NoteHandle } from './noteActions';
 import type { OwnEchoes } from './ownEchoes';
 import { subscriptionSet } from './subscriptions';
 

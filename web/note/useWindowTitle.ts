@@ -2,7 +2,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { currentWindow } from '../shared/host';
 import { translate } from '../shared/i18n';
 import type { NoteRecord } from '../shared/types';
-import { detached } from './noteActions';
+import { detached } from './detached';
 import { noteTitle } from './noteRules';
 
 /** Titles the window after the note's first line, while a note is shown. */
