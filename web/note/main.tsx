@@ -2,6 +2,7 @@ import { render } from 'preact';
 import { currentWindow } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { writeStylesAsAttributes } from '../shared/styleAttribute';
+import { detached } from './detached';
 import { NoteWindow } from './NoteWindow';
 import { readNoteIdFromUrl } from './noteRules';
 import './note.css';
@@ -17,5 +18,5 @@ void useNoteStore
   .then(() => {
     render(<NoteWindow noteId={readNoteIdFromUrl(window.location.search)} />, document.getElementById('root')!);
     // The window comes onto the screen once this first drawing is painted.
-    void currentWindow().show().catch(() => undefined);
+    detached(currentWindow().show());
   });

@@ -6,6 +6,7 @@ import { ColorPickerPanel, ContextMenu, clampMenuPosition } from '../shared/Cont
 import { describeCause } from '../shared/dbFailure';
 import { useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
+import { closeNoteWindow } from '../shared/noteWindow';
 import type { NoteRecord } from '../shared/types';
 import { askConfirm } from './confirm';
 import { splitHighlight } from './highlight';
@@ -13,7 +14,6 @@ import { filterNotes, rowPreview, sortNotes, type SortDir, type SortKey } from '
 import { BatchBar, SelectAllBar } from './BatchBar';
 import { NoteItem } from './NoteItem';
 import { useRowWindow } from './useRowWindow';
-import { closeNoteWindow } from './noteWindow';
 import { NEW_NOTE_REQUEST } from './useNewNote';
 
 // The batch colour panel is given a colour no dot has, so no dot is marked.

@@ -3,8 +3,8 @@
 // launch at sign-in unless the user wants to see it.
 import { currentWindow, debugLog, invoke } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
+import { openNoteWindow } from '../shared/noteWindow';
 import { useSettingsStore } from '../shared/settingsStore';
-import { openNoteWindow } from './noteWindow';
 
 const SETTINGS_KEY = 'varu-notes-settings';
 const READY_RETRY_MS = 500;

@@ -1,12 +1,13 @@
 // The rules behind the notes and trash lists: what a search finds, how the
 // list is ordered and how a note reads in its one-line row.
+import type { TextKey } from '../shared/i18n';
 import type { NoteRecord } from '../shared/types';
 
 export type SortKey = 'update_time' | 'create_time' | 'content';
 export type SortDir = 'desc' | 'asc';
 export type PanelTab = 'notes' | 'settings' | 'trash' | 'about';
 
-export const SORT_OPTIONS: readonly { key: SortKey; labelKey: string }[] = [
+export const SORT_OPTIONS: readonly { key: SortKey; labelKey: TextKey }[] = [
   { key: 'update_time', labelKey: 'sort.updateTime' },
   { key: 'create_time', labelKey: 'sort.createTime' },
   { key: 'content', labelKey: 'sort.content' },

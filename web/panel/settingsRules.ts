@@ -1,9 +1,9 @@
 // The values the settings cards offer and how a control maps to a setting.
-import type { Translate } from '../shared/i18n';
+import type { TextKey, Translate } from '../shared/i18n';
 
 export interface OpacityPreset {
   v: number;
-  labelKey?: string;
+  labelKey?: TextKey;
   label?: string;
 }
 
@@ -71,7 +71,7 @@ export function darkModeOf(choice: string): boolean | null {
 }
 
 /** The appearance switch's label: the system variants while following the system. */
-export function appearanceLabelKey(darkMode: boolean | null, effectiveDark: boolean): string {
+export function appearanceLabelKey(darkMode: boolean | null, effectiveDark: boolean): TextKey {
   if (darkMode === null) return effectiveDark ? 'settings.darkModeSystem' : 'settings.lightModeSystem';
   return effectiveDark ? 'settings.darkMode' : 'settings.lightMode';
 }

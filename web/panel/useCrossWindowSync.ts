@@ -1,11 +1,11 @@
 // Keeps the list and the open-note list in step with what other windows do.
 import { useEffect } from 'preact/hooks';
 import { useNoteStore } from '../shared/noteStore';
+import { openNoteWindow } from '../shared/noteWindow';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NoteIdPayload, NoteUpdatedPayload } from '../shared/types';
 import { getNoteById } from './getNoteById';
 import { listenAll } from './listenAll';
-import { openNoteWindow } from './noteWindow';
 
 function idOf(payload: unknown): number | null {
   const id = (payload as NoteIdPayload | null)?.id;

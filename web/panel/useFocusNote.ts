@@ -2,8 +2,8 @@
 import { useCallback } from 'preact/hooks';
 import { getAllWindows } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
+import { openNoteWindow } from '../shared/noteWindow';
 import { useSettingsStore } from '../shared/settingsStore';
-import { openNoteWindow } from './noteWindow';
 
 export async function focusNote(id: number): Promise<void> {
   try {

@@ -5,10 +5,10 @@ import { describeCause } from '../shared/dbFailure';
 import { currentWindow, invoke, type IpcEvent } from '../shared/host';
 import { translate } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
+import { openNoteWindow } from '../shared/noteWindow';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NewNoteHint } from '../shared/types';
 import { listenAll } from './listenAll';
-import { openNoteWindow } from './noteWindow';
 import { showMessage } from './showMessage';
 
 export const NEW_NOTE_REQUEST = 'new-note-request';

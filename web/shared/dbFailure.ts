@@ -1,10 +1,10 @@
 // What a failed database statement means to the user. The bridge answers
 // SQLite's own English message; the common ones have a text of their own in
 // each language, any other is shown as it came.
-import type { Translate } from './i18n';
+import type { TextKey, Translate } from './i18n';
 import { NOTE_GONE } from './types';
 
-const CAUSES: readonly (readonly [RegExp, string])[] = [
+const CAUSES: readonly (readonly [RegExp, TextKey])[] = [
   [/replaced by another file/i, 'dbError.replaced'],
   [/readonly database|read-only/i, 'dbError.readOnly'],
   [/database is locked|database is busy|table is locked/i, 'dbError.locked'],
@@ -22,7 +22,7 @@ export function failureText(error: unknown): string {
 }
 
 /** The interface text key of a known cause, or null. */
-export function causeKey(error: unknown): string | null {
+export function causeKey(error: unknown): TextKey | null {
   const text = failureText(error);
   return CAUSES.find(([pattern]) => pattern.test(text))?.[1] ?? null;
 }

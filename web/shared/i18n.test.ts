@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { SqliteBridge } from '../test-support/sqliteBridge';
 import { installMemoryStorage } from '../test-support/memoryStorage';
 import { loadPage, type Page } from '../test-support/page';
+import type { TextKey, TextParams } from './i18n';
 
 let page: Page;
 
@@ -63,13 +64,23 @@ describe('lookup', () => {
     ['zh-TW', 'dialog.cancel', '取消'],
     ['en', 'dialog.cancel', 'Cancel'],
   ])('%s %s -> %s', (language, key, expected) => {
+    // A key from outside the typed set (stored data, a script) still falls back.
     useLanguage(language);
-    expect(page.i18n.translate(key)).toBe(expected);
+    expect(page.i18n.lookup(page.settings.useSettingsStore.getState().settings.language, key)).toBe(expected);
+  });
+});
+
+describe('translate', () => {
+  it('takes only the dictionary keys, and shows any other key as it is', () => {
+    useLanguage('en');
+    // @ts-expect-error a key outside the dictionary does not compile
+    expect(page.i18n.translate('tab.note')).toBe('tab.note');
+    expect(page.i18n.translate('tab.notes')).toBe('Notes');
   });
 });
 
 describe('placeholders', () => {
-  it.each([
+  it.each<[TextKey, TextParams, string]>([
     ['stats.total', { count: 3 }, '3 note(s)'],
     ['stats.total', undefined, '{count} note(s)'],
     ['stats.total', null, '{count} note(s)'],

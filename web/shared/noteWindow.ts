@@ -1,8 +1,8 @@
 // Opening a note's window: the request every caller of create_note_window sends.
-import { invoke } from '../shared/host';
-import type { NoteRecord } from '../shared/types';
+import { invoke } from './host';
+import type { NoteRecord } from './types';
 
-export interface NoteWindowRequest {
+export type NoteWindowRequest = {
   noteId: number;
   x: number;
   y: number;
@@ -10,7 +10,7 @@ export interface NoteWindowRequest {
   h: number;
   bgColor: string;
   isTop: boolean;
-}
+};
 
 export function noteWindowRequest(note: NoteRecord): NoteWindowRequest {
   return {
@@ -25,7 +25,7 @@ export function noteWindowRequest(note: NoteRecord): NoteWindowRequest {
 }
 
 export function openNoteWindow(note: NoteRecord): Promise<unknown> {
-  return invoke('create_note_window', { ...noteWindowRequest(note) });
+  return invoke('create_note_window', noteWindowRequest(note));
 }
 
 export function closeNoteWindow(noteId: number): Promise<unknown> {
