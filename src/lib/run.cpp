@@ -519,7 +519,11 @@ void on_ready(Host& host) {
   }
   if (const auto failure = tray_setup_step(host.app)) fail_start(host, failure->message());
   // Started beside the panel's, so the note windows that reopen at start
-  // find it running.
+  // find it running. With no note open it holds about 24 MiB of private
+  // memory, most of it the relocated data of the libraries every web process
+  // loads (Mesa's LLVM, the speech voices, WebKit itself); started with the
+  // first note window instead, that window took 0.75 to 1 s to show its
+  // text, against 0.2 s.
   host.windows->prepare_process_group(kNoteProcessGroup);
   host.web_process_watch =
       std::make_unique<WebProcessWatch>([&host](const std::string& reason, const std::vector<WebKitWebView*>& views) {
