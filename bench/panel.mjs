@@ -3,7 +3,7 @@
 // the process tree, and the reopening of 20 note windows at start.
 import { readFileSync } from 'node:fs';
 import { startApp, sleep } from '../e2e/support.mjs';
-import { median, quantile, stealMeter, steadyPss as settledPss } from './processStats.mjs';
+import { execTime, median, quantile, stealMeter, steadyPss as settledPss } from './processStats.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
 import { measureReopen, measureReopenFloor } from './reopen.mjs';
 
@@ -19,16 +19,6 @@ const ONLY_REOPEN = process.env.VARU_BENCH_ONLY === 'reopen';
 const EMPTY_FIXED_WAITS_MS = 10 * 1000 + 11 * 3 * 500;
 
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
-
-
-/** When the program was executed, in epoch milliseconds (10 ms resolution). */
-function execTime(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  const startTicks = Number(fields[19]);
-  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
-  return Date.now() - (uptime - startTicks / 100) * 1000;
-}
 
 /** Waits for a line in the program's standard error; answers when it was seen. */
 async function lineSeen(app, text, timeoutMs = 90000) {

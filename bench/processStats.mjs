@@ -1,6 +1,7 @@
-// Figures the benchmarks share: medians and quantiles of samples, and the
-// memory of the program's process tree (host, web and network processes).
-import { readFileSync } from 'node:fs';
+// Figures the benchmarks and the end-to-end tests share: medians and
+// quantiles of samples, the program's processes, when one was executed, and
+// the memory of the program's process tree (host, web and network processes).
+import { readdirSync, readFileSync } from 'node:fs';
 
 export const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -35,6 +36,36 @@ export function stealMeter() {
     const all = now.all - start.all;
     return all > 0 ? (100 * (now.steal - start.steal)) / all : 0;
   };
+}
+
+/** The fields of /proc/<pid>/stat: the command name, and those after it from the state on. */
+function stat(pid) {
+  const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  // The command name may hold spaces and parentheses; the fields after it are fixed.
+  return { name: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')), fields: text.slice(text.lastIndexOf(')') + 2).split(' ') };
+}
+
+/**
+ * The processes whose parent is `pid`, with their command names (cut by the
+ * kernel to 15 characters) and start times (clock ticks since boot).
+ */
+export function children(pid) {
+  const out = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const { name, fields } = stat(entry);
+      if (Number(fields[1]) === pid) out.push({ pid: Number(entry), name, started: Number(fields[19]) });
+    } catch { /* gone */ }
+  }
+  return out;
+}
+
+/** When process `pid` was executed, in epoch milliseconds (the kernel counts in 10 ms ticks). */
+export function execTime(pid) {
+  const startTicks = Number(stat(pid).fields[19]);
+  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  return Date.now() - (uptime - startTicks / 100) * 1000;
 }
 
 /** The process and all its descendants, parents first. */

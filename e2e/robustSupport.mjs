@@ -2,27 +2,12 @@
 // the program started the plain way (as a menu or a terminal starts it),
 // and the program's error message on the X display.
 import { execFile, spawn } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
 import { constants } from 'node:os';
 import { promisify } from 'node:util';
+import { children } from '../bench/processStats.mjs';
 import { displayEnv, eventually, executable } from './support.mjs';
 
 const run = promisify(execFile);
-
-/** The processes whose parent is `pid`, with their command names and start times (clock ticks since boot). */
-export function children(pid) {
-  const out = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) === pid) out.push({ pid: Number(entry), name, started: Number(fields[19]) });
-    } catch { /* gone */ }
-  }
-  return out;
-}
 
 /** The program's web processes (the kernel cuts the name to 15 characters). */
 export function webProcesses(programPid) {

@@ -4,13 +4,14 @@
 // home folder of its own, and offers helpers to look at what the user sees:
 // the page, notes.db and the X windows.
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import BetterSqlite3 from 'better-sqlite3';
 import { Builder } from 'selenium-webdriver';
+import { children } from '../bench/processStats.mjs';
 
 const run = promisify(execFile);
 
@@ -107,20 +108,6 @@ export async function startDisplay({ width = 1280, height = 800, windowManager =
   };
 }
 
-function childPids(pid) {
-  const out = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      // The command name may hold spaces; the fields after it are fixed.
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) === pid) out.push(Number(entry));
-    } catch { /* gone */ }
-  }
-  return out;
-}
-
 /** Whether a process of this id still runs. */
 export function alive(pid) {
   try {
@@ -154,7 +141,7 @@ export async function startApp({ env: extraEnv = {}, args = [], home: givenHome,
     })
     .build();
   await driver.manage().setTimeouts({ script: 20000 });
-  const programPid = childPids(driverProcess.pid)[0];
+  const programPid = children(driverProcess.pid)[0]?.pid;
 
   const configDir = join(home, '.config', IDENTIFIER);
   const dataDir = join(home, '.local', 'share', IDENTIFIER);
