@@ -1,17 +1,18 @@
 // bench_floor_note on a display of its own: WebKitGTK alone, driven by lines
 // on its standard input, answering with lines on its standard output.
 import { execFile, spawn } from 'node:child_process';
-import { resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { displayEnv, startDisplay } from '../e2e/support.mjs';
+import { benchHelper } from './helpers.mjs';
 
 const run = promisify(execFile);
 
 /** The floor, started and ready: send(line), nextLine(), xdotool(...args), stop(). */
 export async function startFloorNote() {
+  const path = benchHelper('bench_floor_note');
   const screen = await startDisplay();
   const env = displayEnv(screen.display, process.env.HOME);
-  const floor = spawn(resolve(import.meta.dirname, '../build/bench_floor_note'), [], { env, stdio: ['pipe', 'pipe', 'ignore'], detached: true });
+  const floor = spawn(path, [], { env, stdio: ['pipe', 'pipe', 'ignore'], detached: true });
   const lines = [];
   let partial = '';
   let arrived = () => {};

@@ -8,9 +8,10 @@
 import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { displayEnv, sleep, startDisplay } from '../e2e/support.mjs';
 import { startProgram, stopProgram } from './detachedProgram.mjs';
+import { benchHelper } from './helpers.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
 import { steadyMemory } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
@@ -76,13 +77,14 @@ export async function measureReopen(runs, { compositor = false } = {}) {
  * windows' requests already waiting, exec to all 20 showing their text.
  */
 export async function measureReopenFloor(runs) {
+  const path = benchHelper('bench_floor_note');
   const times = [];
   for (let run = 0; run < runs; run++) {
     const screen = await startDisplay();
     const env = { ...process.env, DISPLAY: screen.display, NO_AT_BRIDGE: '1' };
     const watch = await watchScreen(screen.display, REOPEN_COLOUR, Array.from({ length: REOPEN_COUNT }, (_, i) => bodyRect(i)), 30000);
     const started = Date.now();
-    const floor = spawn(resolve(import.meta.dirname, '../build/bench_floor_note'), [], { env, stdio: ['pipe', 'ignore', 'ignore'], detached: true });
+    const floor = spawn(path, [], { env, stdio: ['pipe', 'ignore', 'ignore'], detached: true });
     for (let i = 0; i < REOPEN_COUNT; i++) {
       const p = gridPlace(i);
       floor.stdin.write(`open ${p.pos_x} ${p.pos_y} ${p.width} ${p.height} ${REOPEN_COLOUR.slice(1)} reopened note ${i + 1}: a line of text to draw\n`);

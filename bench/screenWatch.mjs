@@ -3,13 +3,10 @@
 // and showed its text, and each rectangle's looks on the way (see
 // screen_watch.cpp) in order, as [ms, look] pairs.
 import { spawn } from 'node:child_process';
-import { resolve } from 'node:path';
-
-const BUILD = process.env.VARU_BUILD_DIR ?? resolve(import.meta.dirname, '../build');
-export const watcherPath = resolve(BUILD, 'bench_screen_watch');
+import { benchHelper } from './helpers.mjs';
 
 export async function watchScreen(display, colour, rects, timeoutMs = 30000) {
-  const child = spawn(watcherPath, [colour.replace('#', ''), String(timeoutMs), ...rects], {
+  const child = spawn(benchHelper('bench_screen_watch'), [colour.replace('#', ''), String(timeoutMs), ...rects], {
     env: { ...process.env, DISPLAY: display },
     stdio: ['ignore', 'pipe', 'inherit'],
   });

@@ -10,8 +10,9 @@
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { displayEnv, sleep, startApp, startDisplay } from '../e2e/support.mjs';
+import { benchHelper } from './helpers.mjs';
 import { execTime, median, pssMiB } from './processStats.mjs';
 
 const RUNS = Number(process.env.VARU_BENCH_RUNS ?? 7);
@@ -82,7 +83,7 @@ async function measure(run) {
   return { ms: median(runs.map((r) => r.ms)), mib: median(runs.map((r) => r.mib)) };
 }
 
-const floorPath = resolve(import.meta.dirname, '../build/bench_floor_window');
+const floorPath = benchHelper('bench_floor_window');
 const app = await measure(programRun);
 const floor = await measure(() => floorRun(floorPath));
 const f = (v, w) => v.toFixed(1).padStart(w);
