@@ -4,7 +4,7 @@
 // case and per part of the window (the margin with its shadow, the rounded
 // corners, the card), the share of pixels that differ by more than the
 // tolerance in a channel, and the largest difference.
-// VARU_EXECUTABLE is one build (default build/varu-notes), VARU_OTHER_EXECUTABLE the other.
+// VARU_EXECUTABLE is one build (default build/varu-notes), VARU_BENCH_OTHER_EXECUTABLE the other.
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -13,10 +13,10 @@ import { COMPOSITORS, pageComposited, startCompositor } from '../e2e/frameSuppor
 import { sleep } from '../e2e/support.mjs';
 import { openNote, setSettings } from '../e2e/noteSupport.mjs';
 
-const TOLERANCE = Number(process.env.VARU_LOOK_TOLERANCE ?? 8);
+const TOLERANCE = Number(process.env.VARU_BENCH_LOOK_TOLERANCE ?? 8);
 const OPACITIES = [1, 0.7, 0.3];
-const builds = [resolve(process.env.VARU_EXECUTABLE ?? 'build/varu-notes'), process.env.VARU_OTHER_EXECUTABLE];
-if (!builds[1]) throw new Error('VARU_OTHER_EXECUTABLE names the build to compare with');
+const builds = [resolve(process.env.VARU_EXECUTABLE ?? 'build/varu-notes'), process.env.VARU_BENCH_OTHER_EXECUTABLE];
+if (!builds[1]) throw new Error('VARU_BENCH_OTHER_EXECUTABLE names the build to compare with');
 const W = 260, H = 220;
 
 async function shoot(executable, comp) {

@@ -7,7 +7,7 @@
 // written by the process; unlike USS not moved by what else runs).
 // VARU_BENCH_ENV (a JSON object) adds environment variables to the program.
 // Runs without a compositor, under xcompmgr -c and under picom, one after the
-// other (VARU_COMPOSITOR=-n or another xcompmgr option: that one alone).
+// other (VARU_BENCH_COMPOSITOR=-n or another xcompmgr option: that one alone).
 import { spawn } from 'node:child_process';
 import { inPage, sleep, startApp } from '../e2e/support.mjs';
 import { bridgeSql, schemaReady } from '../e2e/noteSupport.mjs';
@@ -45,8 +45,8 @@ async function steadyRows(pid) {
   return rows;
 }
 
-const SCREENS = process.env.VARU_COMPOSITOR
-  ? [{ name: `xcompmgr ${process.env.VARU_COMPOSITOR}`, command: 'xcompmgr', args: [process.env.VARU_COMPOSITOR] }]
+const SCREENS = process.env.VARU_BENCH_COMPOSITOR
+  ? [{ name: `xcompmgr ${process.env.VARU_BENCH_COMPOSITOR}`, command: 'xcompmgr', args: [process.env.VARU_BENCH_COMPOSITOR] }]
   : [{ name: 'no compositor' }, { name: 'xcompmgr -c', command: 'xcompmgr', args: ['-c'] },
      { name: 'picom (xrender)', command: 'picom', args: ['--config', '/dev/null', '--backend', 'xrender'] }];
 

@@ -115,7 +115,7 @@ async function floorTyping(length) {
 
 const stolen = stealMeter();
 const app = await startApp({ env: { VARU_CONSOLE_TO_STDOUT: '' } });
-// VARU_COMPOSITOR (see compositor.mjs) runs the note windows on a composited screen.
+// VARU_BENCH_COMPOSITOR (see compositor.mjs) runs the note windows on a composited screen.
 const compositor = startBenchCompositor(app.display);
 console.log(`screen: ${compositorName()}`);
 try {

@@ -2,7 +2,8 @@
 # Prints the note window's figures: opening time beside its floor, memory per
 # further note window, and typing latency in a long note beside its floor.
 # Uses VARU_EXECUTABLE (default build/varu-notes); VARU_BENCH_ONLY=opening or
-# VARU_BENCH_ONLY=typing measures that part alone.
+# VARU_BENCH_ONLY=typing measures that part alone; VARU_BENCH_COMPOSITOR (an
+# xcompmgr option such as -c, or picom) runs it on a composited screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec timeout 900 node bench/note.mjs

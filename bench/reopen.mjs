@@ -3,7 +3,7 @@
 // every note shows its text. Also says whether any window looked blank
 // (mapped with nothing drawn) or showed its card without its text on the way,
 // and how many windows looked black, white, ... before their text.
-// VARU_COMPOSITOR=n or c runs xcompmgr -n or -c on the display; a compositor
+// VARU_BENCH_COMPOSITOR=n or c runs xcompmgr -n or -c on the display; a compositor
 // given as { command, args } runs that one.
 import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
@@ -99,5 +99,5 @@ export async function measureReopenFloor(runs) {
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const runs = Number(process.env.VARU_BENCH_RUNS ?? 3);
-  for (const r of await measureReopen(runs, { compositor: { '1': true, c: 'c', n: 'n' }[process.env.VARU_COMPOSITOR] ?? false })) console.log(JSON.stringify(r));
+  for (const r of await measureReopen(runs, { compositor: { '1': true, c: 'c', n: 'n' }[process.env.VARU_BENCH_COMPOSITOR] ?? false })) console.log(JSON.stringify(r));
 }

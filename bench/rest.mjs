@@ -1,9 +1,9 @@
 // The program at rest: 20 reopened note windows and nothing happening, in
 // three cases one after the other: one note focused with its caret in the
 // text, the panel focused, and no window focused. Each case is measured
-// VARU_REST_SETTLE_MS after its last input (default 15 s, past GTK's default
+// VARU_BENCH_SETTLE_MS after its last input (default 15 s, past GTK's default
 // caret-blink timeout of 10 s, after which a caret stands solid). Prints the
-// CPU the whole process tree uses over VARU_REST_MS (default 30 s), as a
+// CPU the whole process tree uses over VARU_BENCH_REST_MS (default 30 s), as a
 // percentage of one core, with the threads that used most of it.
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -16,10 +16,10 @@ import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './
 import { median, tree } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
 
-const WINDOW_MS = Number(process.env.VARU_REST_MS ?? 30000);
+const WINDOW_MS = Number(process.env.VARU_BENCH_REST_MS ?? 30000);
 // At rest means past the desktop's caret-blink timeout (GTK's default 10 s)
 // since the last input, after which GTK's own text widgets stop blinking.
-const SETTLE_MS = Number(process.env.VARU_REST_SETTLE_MS ?? 15000);
+const SETTLE_MS = Number(process.env.VARU_BENCH_SETTLE_MS ?? 15000);
 
 /** CPU time of every thread in the tree, in ns: Map "comm/tid name" → [ns, wake-ups]. */
 function threadTimes(pid) {
@@ -70,7 +70,7 @@ export async function measureRest() {
   cpSync(home, copy, { recursive: true, filter: (f) => !f.endsWith('.sock') });
   const screen = await startDisplay();
   const env = displayEnv(screen.display, copy);
-  // VARU_COMPOSITOR (see compositor.mjs) runs the notes on a composited screen.
+  // VARU_BENCH_COMPOSITOR (see compositor.mjs) runs the notes on a composited screen.
   const compositor = startBenchCompositor(screen.display);
   if (compositor) await sleep(300);
   const program = startProgram(env);
