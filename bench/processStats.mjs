@@ -1,6 +1,7 @@
 // Figures the benchmarks and the end-to-end tests share: medians and
-// quantiles of samples, the program's processes, when one was executed, and
-// the memory of the program's process tree (host, web and network processes).
+// quantiles of samples, the program's processes, when one was executed, their
+// wake-ups and their threads' CPU time, and the memory of the program's
+// process tree (host, web and network processes).
 import { readdirSync, readFileSync } from 'node:fs';
 
 export const median = (values) => {
@@ -68,6 +69,12 @@ export function execTime(pid) {
   return Date.now() - (uptime - startTicks / 100) * 1000;
 }
 
+/** How many times process `pid` has been switched off a CPU so far (voluntary and not): its wake-ups. */
+export function contextSwitches(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  return Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]) + Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]);
+}
+
 /** The process and all its descendants, parents first. */
 export function tree(pid) {
   const pids = [pid];
@@ -78,6 +85,26 @@ export function tree(pid) {
     } catch { /* gone */ }
   }
   return pids;
+}
+
+/** CPU time of every thread in the tree, in ns: Map "comm/tid name" → [ns, wake-ups]. */
+export function threadTimes(pid) {
+  const out = new Map();
+  for (const p of tree(pid)) {
+    let comm = '?';
+    try { comm = readFileSync(`/proc/${p}/comm`, 'utf8').trim(); } catch { continue; }
+    let tids = [];
+    try { tids = readdirSync(`/proc/${p}/task`); } catch { continue; }
+    for (const tid of tids) {
+      try {
+        // schedstat: time on a CPU (ns), time waiting for one, times run.
+        const [ns, , runs] = readFileSync(`/proc/${p}/task/${tid}/schedstat`, 'utf8').trim().split(' ').map(Number);
+        const name = readFileSync(`/proc/${p}/task/${tid}/comm`, 'utf8').trim();
+        out.set(`${comm}/${tid} ${name}`, [ns, runs]);
+      } catch { /* gone */ }
+    }
+  }
+  return out;
 }
 
 /** A sum over the tree's smaps_rollup fields, in MiB. */

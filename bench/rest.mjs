@@ -6,40 +6,20 @@
 // CPU the whole process tree uses over VARU_BENCH_REST_MS (default 30 s), as a
 // percentage of one core, with the threads that used most of it.
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { displayEnv, sleep, startDisplay } from '../e2e/support.mjs';
 import { compositorName, startBenchCompositor } from './compositor.mjs';
 import { startProgram, stopProgram } from './detachedProgram.mjs';
 import { REOPEN_COLOUR, REOPEN_COUNT, bodyRect, gridPlace, reopenHome } from './reopenHome.mjs';
-import { median, tree } from './processStats.mjs';
+import { median, threadTimes } from './processStats.mjs';
 import { watchScreen } from './screenWatch.mjs';
 
 const WINDOW_MS = Number(process.env.VARU_BENCH_REST_MS ?? 30000);
 // At rest means past the desktop's caret-blink timeout (GTK's default 10 s)
 // since the last input, after which GTK's own text widgets stop blinking.
 const SETTLE_MS = Number(process.env.VARU_BENCH_SETTLE_MS ?? 15000);
-
-/** CPU time of every thread in the tree, in ns: Map "comm/tid name" → [ns, wake-ups]. */
-function threadTimes(pid) {
-  const out = new Map();
-  for (const p of tree(pid)) {
-    let comm = '?';
-    try { comm = readFileSync(`/proc/${p}/comm`, 'utf8').trim(); } catch { continue; }
-    let tids = [];
-    try { tids = readdirSync(`/proc/${p}/task`); } catch { continue; }
-    for (const tid of tids) {
-      try {
-        // schedstat: time on a CPU (ns), time waiting for one, times run.
-        const [ns, , runs] = readFileSync(`/proc/${p}/task/${tid}/schedstat`, 'utf8').trim().split(' ').map(Number);
-        const name = readFileSync(`/proc/${p}/task/${tid}/comm`, 'utf8').trim();
-        out.set(`${comm}/${tid} ${name}`, [ns, runs]);
-      } catch { /* gone */ }
-    }
-  }
-  return out;
-}
 
 /** CPU of the tree over the window: {percent, ms, threads: [[name, ms, wake-ups]]}. */
 async function cpuOver(pid, ms) {

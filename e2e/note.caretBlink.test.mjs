@@ -4,7 +4,7 @@
 // again on the next one; with gtk-cursor-blink off it never blinks. Read from
 // the screen's pixels; a solid caret also leaves the page's process idle.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
@@ -12,6 +12,7 @@ import { startApp } from './support.mjs';
 import { panelXWindow } from './panelSupport.mjs';
 import { clickAt, focus, openNote, sleep } from './noteSupport.mjs';
 import { webProcessesByAge } from './robustSupport.mjs';
+import { contextSwitches } from '../bench/processStats.mjs';
 
 // Blinks every 400 ms; stops after 3 s without input.
 const BLINKING = ['gtk-cursor-blink=true', 'gtk-cursor-blink-time=800', 'gtk-cursor-blink-timeout=3'];
@@ -68,10 +69,7 @@ async function pageProcessWakes(app, ms) {
   // The note windows' web process starts after the panel's.
   const web = webProcessesByAge(app.pid).at(-1);
   assert.ok(web, 'the web process');
-  const switches = () => {
-    const status = readFileSync(`/proc/${web}/status`, 'utf8');
-    return Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]) + Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]);
-  };
+  const switches = () => contextSwitches(web);
   // A process whose page has just loaded still collects and compiles for a
   // second or two after it; what counts is what follows.
   await sleep(SETTLE_MS);
