@@ -1,33 +1,11 @@
 // Round trips through the command router and the SQL bridge, and the memory
 // each further note window adds, measured in the real program.
-import { readFileSync } from 'node:fs';
 import { eventually, inPage, startApp } from '../e2e/support.mjs';
-import { pssMiB, tree } from './processStats.mjs';
-
-
-function programPid() {
-  // The driver starts the program as its child.
-  for (const entry of readFileSync('/proc/self/task/' + process.pid + '/children', 'utf8').trim().split(/\s+/)) {
-    const kids = readFileSync(`/proc/${entry}/task/${entry}/children`, 'utf8').trim();
-    if (kids) return Number(kids.split(/\s+/)[0]);
-  }
-  throw new Error('program not found');
-}
+import { steadyPss as settledPss, tree } from './processStats.mjs';
 
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The tree's PSS moves with collection and caches: the median of samples
-// taken over a few seconds once the pages have settled.
-async function steadyPss(pid) {
-  await settle(3000);
-  const samples = [];
-  for (let i = 0; i < 9; i++) {
-    samples.push(pssMiB(pid));
-    await settle(500);
-  }
-  samples.sort((a, b) => a - b);
-  return samples[4];
-}
+const steadyPss = (pid) => settledPss(pid, { settleMs: 3000, samples: 9, everyMs: 500 });
 // Every process below `pid`, found while they are still its descendants.
 function descendants(pid) {
   return tree(pid).slice(1);
@@ -74,7 +52,7 @@ try {
   console.log(`invoke round trip (debug_log, empty message)  median ${timing.ok.noop.toFixed(3)} ms (batches of 40)   target < 1 ms`);
   console.log(`bridge select of 1000 rows                     median ${timing.ok.select.toFixed(2)} ms   target < 20 ms`);
 
-  const pid = programPid();
+  const pid = app.pid;
   let opened = 0;
   const open = async (count) => {
     for (let id = 1; id <= count; id++) {

@@ -127,10 +127,10 @@ export const ussMiB = (pid) => rollupMiB(pid, ['Private_Clean', 'Private_Dirty']
 
 /**
  * The tree's PSS moves with collection and caches: the median of samples
- * taken 300 ms apart once the pages have had `settleMs` to settle.
+ * taken `everyMs` apart once the pages have had `settleMs` to settle.
  */
-export async function steadyPss(pid, { settleMs = 3000, samples = 7 } = {}) {
-  return (await steadyMemory(pid, { settleMs, samples })).pss;
+export async function steadyPss(pid, { settleMs = 3000, samples = 7, everyMs = 300 } = {}) {
+  return (await steadyMemory(pid, { settleMs, samples, everyMs })).pss;
 }
 
 /**
@@ -148,13 +148,13 @@ export const dirtyMiB = (pid) => rollupMiB(pid, ['Private_Dirty']);
  * Like steadyPss, with the tree's USS, its PSS without file-backed pages and
  * its private dirty pages beside it: {pss, uss, pssAnon, dirty} in MiB.
  */
-export async function steadyMemory(pid, { settleMs = 3000, samples = 7 } = {}) {
+export async function steadyMemory(pid, { settleMs = 3000, samples = 7, everyMs = 300 } = {}) {
   await sleep(settleMs);
   const figures = { pss: pssMiB, uss: ussMiB, pssAnon: pssAnonMiB, dirty: dirtyMiB };
   const taken = Object.fromEntries(Object.keys(figures).map((k) => [k, []]));
   for (let i = 0; i < samples; i++) {
     for (const [k, read] of Object.entries(figures)) taken[k].push(read(pid));
-    await sleep(300);
+    await sleep(everyMs);
   }
   return Object.fromEntries(Object.entries(taken).map(([k, v]) => [k, median(v)]));
 }
