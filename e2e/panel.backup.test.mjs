@@ -4,10 +4,7 @@
 // window that asked. The outcome is read back from notes.db, the files and
 // the X windows.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import {
-  closeSync, mkdirSync, openSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, writeFileSync, writeSync,
-} from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
@@ -15,6 +12,7 @@ import {
   withApp,
 } from './panelSupport.mjs';
 import { startApp } from './support.mjs';
+import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
 import { clickElement, openMenu, openNote } from './noteSupport.mjs';
 
 const zh = (key, params) => text('zh-CN', key, params);
@@ -79,39 +77,6 @@ describe('merge import', () => {
   });
 });
 
-// A small tmpfs on `folder`; answers the reason when this machine does not allow it.
-function mountSmallDisk(folder) {
-  try {
-    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=1m', 'varu-e2e', folder], { stdio: 'pipe' });
-    return null;
-  } catch (e) {
-    return String(e.stderr || e.message).trim();
-  }
-}
-
-function unmount(folder) {
-  try {
-    execFileSync('umount', [folder], { stdio: 'pipe' });
-  } catch {
-    execFileSync('umount', ['--lazy', folder], { stdio: 'pipe' });
-  }
-}
-
-// Writes a file until the disk has no page left; answers its path.
-function fillUp(folder) {
-  const path = join(folder, 'filler');
-  const fd = openSync(path, 'w');
-  const chunk = Buffer.alloc(4096);
-  try {
-    for (;;) writeSync(fd, chunk);
-  } catch (e) {
-    if (e.code !== 'ENOSPC') throw e;
-  } finally {
-    closeSync(fd);
-  }
-  return path;
-}
-
 /** Saves a backup over `file` through the panel's save dialog, answering its question to replace the file. */
 async function backUpOver(app, file) {
   await click(app, '.settings-action-btn.primary');
@@ -129,7 +94,7 @@ describe('a backup over an existing one', () => {
     ]);
     const disk = join(home, 'backups');
     mkdirSync(disk);
-    const refused = mountSmallDisk(disk);
+    const refused = mountSmallDisk(disk, '1m');
     if (refused) {
       rmSync(home, { recursive: true, force: true });
       t.skip(`mounting a tmpfs is not permitted here (${refused}); run as root to test a full disk`);

@@ -2,7 +2,7 @@
 // file the database would refuse changes nothing and says so, and a notes.db
 // that cannot be used is named with its cause, the file left as it was.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
@@ -10,10 +10,8 @@ import { IDENTIFIER, startApp } from './support.mjs';
 import {
   $$, answerFileDialog, click, dismissMessage, homeWithNotes, openTab, text, until_, waitForMessage, waitForPanel, withApp,
 } from './panelSupport.mjs';
+import { messagesShown } from './saveFailureSupport.mjs';
 
-// The host's log names every message box it shows.
-const messagesShown = (app, message) =>
-  existsSync(app.logPath) ? readFileSync(app.logPath, 'utf8').split(`message box: ${message}`).length - 1 : 0;
 
 /** Every row and the autoincrement counter, as SQLite holds them. */
 function dbState(app) {

@@ -12,6 +12,7 @@ import BetterSqlite3 from 'better-sqlite3';
 import { startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, noteXWindow, openNote, sleep } from './noteSupport.mjs';
 import { homeWithNotes, panelXWindow, text } from './panelSupport.mjs';
+import { expectFailedState, failedState, messagesShown as messageCount, noteText } from './saveFailureSupport.mjs';
 
 let app;
 let immutable;  // a file made immutable, made writable again whatever happens
@@ -22,21 +23,10 @@ afterEach(async () => {
   immutable = undefined;
 });
 
-const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body")?.value ?? null');
-const failedBadge = () =>
-  app.driver.executeScript(`const el = document.querySelector('.save-failed');
-    return el && { text: el.textContent, title: el.getAttribute('title') };`);
-const messagesShown = (message) =>
-  existsSync(app.logPath) ? readFileSync(app.logPath, 'utf8').split(`message box: ${message}`).length - 1 : 0;
-
-async function expectFailedBadge(causeKey) {
-  const badge = await eventually(failedBadge, 20000);
-  assert.ok(badge, 'the title bar shows the failed state');
-  const cause = await text('zh-CN', causeKey);
-  assert.equal(badge.text, await text('zh-CN', 'save.failed'));
-  assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
-  return cause;
-}
+const shown = () => noteText(app);
+const failedBadge = () => failedState(app);
+const messagesShown = (message) => messageCount(app, message);
+const expectFailedBadge = (causeKey) => expectFailedState(app, causeKey);
 
 async function typeInto(win, typed) {
   await focus(app, win);

@@ -3,7 +3,7 @@
 // database lets it, and steady typing is written as it goes, so killing the
 // program loses at most about a second of it.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, unlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
@@ -11,6 +11,7 @@ import BetterSqlite3 from 'better-sqlite3';
 import { IDENTIFIER, alive, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
 import { dismissMessage, panelXWindow, text } from './panelSupport.mjs';
+import { expectFailedState, failedState, messagesShown as messageCount, noteText } from './saveFailureSupport.mjs';
 import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
 
 let app;
@@ -28,23 +29,10 @@ afterEach(async () => {
   mounted = undefined;
 });
 
-const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body").value');
-const failedBadge = () =>
-  app.driver.executeScript(`const el = document.querySelector('.save-failed');
-    return el && { text: el.textContent, title: el.getAttribute('title') };`);
-// The host's log names every message box it shows.
-const messagesShown = (message) =>
-  existsSync(app.logPath) ? readFileSync(app.logPath, 'utf8').split(`message box: ${message}`).length - 1 : 0;
-
-/** Waits for the title bar's failed state and checks it names the cause under `causeKey`; answers the cause. */
-async function expectFailedBadge(causeKey) {
-  const badge = await eventually(failedBadge, 15000);
-  assert.ok(badge, 'the title bar shows the failed state');
-  const cause = await text('zh-CN', causeKey);
-  assert.equal(badge.text, await text('zh-CN', 'save.failed'));
-  assert.equal(badge.title, await text('zh-CN', 'save.failedHint', { cause }));
-  return cause;
-}
+const shown = () => noteText(app);
+const failedBadge = () => failedState(app);
+const messagesShown = (message) => messageCount(app, message);
+const expectFailedBadge = (causeKey) => expectFailedState(app, causeKey);
 
 async function typeInto(win, typed, delayMs) {
   await focus(app, win);

@@ -4,7 +4,7 @@
 // until the panel is shown and turned to), and in notes.db once the fault
 // has gone.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, unlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
@@ -13,6 +13,7 @@ import { IDENTIFIER, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
 import { dismissMessage, panelXWindow, text } from './panelSupport.mjs';
 import { startPlain } from './robustSupport.mjs';
+import { failedState, messagesShown as messageCount, noteText } from './saveFailureSupport.mjs';
 import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
 
 // About 14 s of typing at 8 keys a second: xdotool's delay spans a key's
@@ -30,10 +31,9 @@ afterEach(async () => {
   app = undefined;
 });
 
-const shown = () => app.driver.executeScript('return document.querySelector("textarea.note-body").value');
-const failedBadge = () => app.driver.executeScript('return document.querySelector(".save-failed") !== null');
-const messagesShown = (message) =>
-  existsSync(app.logPath) ? readFileSync(app.logPath, 'utf8').split(`message box: ${message}`).length - 1 : 0;
+const shown = () => noteText(app);
+const failedBadge = async () => (await failedState(app)) !== null;
+const messagesShown = (message) => messageCount(app, message);
 
 // The faults: each begins and ends as another program or a full disk would.
 // The panel is closed to the tray during one and comes back with a second

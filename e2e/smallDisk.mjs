@@ -4,10 +4,10 @@ import { execFileSync } from 'node:child_process';
 import { closeSync, openSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 
-/** Mounts a 4 MiB tmpfs on `folder`; answers null, or the reason when this machine does not allow it. */
-export function mountSmallDisk(folder) {
+/** Mounts a tmpfs of `size` (4 MiB) on `folder`; answers null, or the reason when this machine does not allow it. */
+export function mountSmallDisk(folder, size = '4m') {
   try {
-    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m,mode=0700', 'varu-e2e', folder], { stdio: 'pipe' });
+    execFileSync('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0700`, 'varu-e2e', folder], { stdio: 'pipe' });
     return null;
   } catch (e) {
     return String(e.stderr || e.message).trim();
