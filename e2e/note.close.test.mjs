@@ -7,7 +7,7 @@ import { rmSync } from 'node:fs';
 import { afterEach, describe, test } from 'node:test';
 import dbus from 'dbus-next';
 import { alive, startApp } from './support.mjs';
-import { children } from './robustSupport.mjs';
+import { children } from '../bench/processStats.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import { clickAt, eventually, focus, noteRow, openNote } from './noteSupport.mjs';
 
