@@ -75,7 +75,10 @@ export async function noteXWindow(app, x, y) {
     const windows = await app.windows();
     return windows.find((win) => win.mapped && win.title !== 'Varu Notes' && Math.abs(win.x - x) < 4 && Math.abs(win.y - y) < 4);
   }, 20000);
-  if (!found) throw new Error(`no note window at ${x}, ${y}`);
+  if (!found) {
+    const seen = (await app.windows()).map((win) => `${JSON.stringify(win.title)} at ${win.x}, ${win.y}${win.mapped ? '' : ' (unmapped)'}`);
+    throw new Error(`no note window at ${x}, ${y}; the windows: ${seen.join('; ') || 'none'}`);
+  }
   return found;
 }
 
