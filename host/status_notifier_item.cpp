@@ -98,6 +98,27 @@ void disconnect_menu(DbusmenuMenuitem* root, gpointer self) {
     g_signal_handlers_disconnect_by_data(child->data, self);
 }
 
+// Answers false, changing nothing, unless `root` holds exactly the entries of
+// `items`, by id and in order.
+bool update_menu_in_place(DbusmenuMenuitem* root, const std::vector<TrayMenuItem>& items) {
+  if (!root) return false;
+  GList* children = dbusmenu_menuitem_get_children(root);
+  if (g_list_length(children) != items.size()) return false;
+  std::size_t index = 0;
+  for (GList* child = children; child; child = child->next, ++index) {
+    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(child->data), kMenuItemIdKey));
+    if (!id || items[index].id != id) return false;
+  }
+  index = 0;
+  for (GList* child = children; child; child = child->next, ++index) {
+    auto* item = DBUSMENU_MENUITEM(child->data);
+    const std::string label = dbusmenu_label(valid_utf8(items[index].text));
+    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, label.c_str());
+    dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, items[index].enabled);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> argb_pixmap_bytes(const RgbaImage& image) {
@@ -198,6 +219,10 @@ StatusNotifierItem::~StatusNotifierItem() {
 
 void StatusNotifierItem::set_menu(const std::vector<TrayMenuItem>& items) {
   if (!menu_server_) return;
+  // Same entries with new texts (a change of language): the items change in
+  // place and keep their numbers, so a menu a desktop already shows, or a
+  // click it is sending, still reaches the entry the user picked.
+  if (update_menu_in_place(menu_root_.get(), items)) return;
   disconnect_menu(menu_root_.get(), this);
   menu_root_ = build_menu_root(items, this, G_CALLBACK(on_menu_item_activated));
   dbusmenu_server_set_root(menu_server_.get(), menu_root_.get());  // takes its own reference

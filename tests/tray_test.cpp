@@ -248,29 +248,37 @@ TEST_F(TrayIconTest, MenuIsEmptyUntilSetThenHoldsTheItemsInOrder) {
   EXPECT_EQ(menu_clicks_, (std::vector<std::string>{"new"}));
 }
 
-TEST_F(TrayIconTest, NewMenuAndTooltipReplaceTheOldOnesAndAreSignalled) {
+TEST_F(TrayIconTest, NewMenuTextsAndTooltipReplaceTheOldOnesAndAreSignalled) {
   const std::string service = start_registered_icon();
   ASSERT_FALSE(service.empty());
   ASSERT_EQ(tray_->set_menu({{"panel", "打开管理面板", true}, {"new", "新建便签", true}, {"quit", "退出", true}}),
             std::nullopt);
-  layout_with(service, 3);
+  const auto before = layout_with(service, 3);
+  ASSERT_EQ(before.size(), 3u);
 
-  SignalCounter layout_updated(client_.get(), kMenuInterface, "LayoutUpdated");
+  SignalCounter properties_updated(client_.get(), kMenuInterface, "ItemsPropertiesUpdated");
   SignalCounter new_tooltip(client_.get(), kItemInterface, "NewToolTip");
   ASSERT_EQ(tray_->set_menu({{"panel", "Open panel", true}, {"new", "", true}, {"quit", "Quit_now", true}}),
             std::nullopt);
   ASSERT_EQ(tray_->set_tooltip("Notes tooltip"), std::nullopt);
 
-  EXPECT_TRUE(iterate_until([&] { return layout_updated.count() > 0 && new_tooltip.count() > 0; }));
+  EXPECT_TRUE(iterate_until([&] { return properties_updated.count() > 0 && new_tooltip.count() > 0; }));
   // An underscore is doubled so the desktop shows it instead of taking it as a mnemonic.
-  EXPECT_EQ(labels_of(layout_with(service, 3)), (std::vector<std::string>{"Open panel", "", "Quit__now"}));
+  std::vector<MenuEntry> after;
+  iterate_until([&] {
+    after = layout_with(service, 3);
+    return labels_of(after) == std::vector<std::string>{"Open panel", "", "Quit__now"};
+  });
+  EXPECT_EQ(labels_of(after), (std::vector<std::string>{"Open panel", "", "Quit__now"}));
   EXPECT_EQ(tooltip_title(client_.get(), service), "Notes tooltip");
 
-  // The ids stay: a click on the third item of the new menu is "quit".
-  auto entries = layout_with(service, 3);
-  ASSERT_EQ(entries.size(), 3u);
-  call_iterating(client_.get(), service, StatusNotifierItem::kMenuPath, kMenuInterface, "Event",
-                 g_variant_new("(isvu)", entries[2].id, "clicked", g_variant_new_int32(0), 0u));
+  // The entries keep their numbers: a desktop that read the menu before the
+  // texts changed still reaches "quit" with the number it has.
+  ASSERT_EQ(after.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(after[i].id, before[i].id) << i;
+  auto clicked = call_iterating(client_.get(), service, StatusNotifierItem::kMenuPath, kMenuInterface, "Event",
+                                g_variant_new("(isvu)", before[2].id, "clicked", g_variant_new_int32(0), 0u));
+  ASSERT_TRUE(clicked.reply) << clicked.error;
   EXPECT_TRUE(iterate_until([&] { return !menu_clicks_.empty(); }));
   EXPECT_EQ(menu_clicks_, (std::vector<std::string>{"quit"}));
 }
