@@ -12,13 +12,16 @@ import { clickAt, clickElement, openNote } from './noteSupport.mjs';
 const scrollTop = (app) => app.driver.executeScript(`return document.querySelector('.tab-content').scrollTop`);
 
 /** The menu's box and its entries' boxes, in page pixels, with the viewport's size. */
+// The menu pops open with a short animation; its boxes are read once that has ended.
 function menuBoxes(app, css) {
   return app.driver.executeScript(
     `const menu = document.querySelector(arguments[0]);
      if (!menu) return null;
+     return Promise.all(menu.getAnimations({ subtree: true }).map((a) => a.finished.catch(() => null))).then(() => {
      const box = (e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
      return { menu: box(menu), entries: [...menu.querySelectorAll('.context-menu-item')].map(box),
-              scrolls: menu.scrollHeight > menu.clientHeight, width: innerWidth, height: innerHeight };`,
+              scrolls: menu.scrollHeight > menu.clientHeight, width: innerWidth, height: innerHeight };
+     });`,
     css);
 }
 
