@@ -1,5 +1,5 @@
 #pragma once
-#include "host/manifest_types.h"
+#include "host/api/manifest_types.h"
 
 namespace varu {
 

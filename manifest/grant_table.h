@@ -1,5 +1,5 @@
 #pragma once
-#include "host/grants.h"
+#include "host/ipc/grants.h"
 
 namespace varu {
 

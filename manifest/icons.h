@@ -1,5 +1,5 @@
 #pragma once
-#include "host/rgba_image.h"
+#include "host/base/rgba_image.h"
 
 namespace varu {
 

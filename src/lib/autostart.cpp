@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/os_error.h"
-#include "host/utf8_text.h"
-#include "host/xdg_dirs.h"
+#include "host/base/os_error.h"
+#include "host/base/utf8_text.h"
+#include "host/os/xdg_dirs.h"
 #include "src/lib/desktop_entry.h"
 
 namespace varu {

@@ -1,10 +1,10 @@
-#include "host/environment.h"
-#include "host/executable_path.h"
+#include "host/ipc/read_argument.h"
+#include "host/os/environment.h"
+#include "host/os/executable_path.h"
 #include "src/lib/autostart.h"
 #include "src/lib/commands.h"
 #include "src/lib/desktop_shortcut.h"
 #include "src/lib/launcher_icon.h"
-#include "src/lib/read_argument.h"
 
 namespace varu {
 namespace {

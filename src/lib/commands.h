@@ -1,8 +1,8 @@
 #pragma once
 // The bodies of the native commands. Each reads its own arguments first and
 // answers through the invocation's responder exactly once.
-#include "host/app_context.h"
-#include "host/invocation.h"
+#include "host/api/app_context.h"
+#include "host/api/invocation.h"
 
 namespace varu {
 

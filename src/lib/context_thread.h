@@ -2,8 +2,8 @@
 #include <string>
 #include <variant>
 
-#include "host/assets.h"
-#include "host/manifest_types.h"
+#include "host/api/manifest_types.h"
+#include "host/assets/assets.h"
 
 namespace varu {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "host/json.h"
-#include "host/responder.h"
+#include "host/base/json.h"
+#include "host/base/responder.h"
 
 namespace varu {
 

@@ -6,8 +6,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "host/ipc/read_argument.h"
 #include "src/lib/commands.h"
-#include "src/lib/read_argument.h"
 
 namespace varu {
 namespace {

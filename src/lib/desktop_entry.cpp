@@ -9,8 +9,8 @@
 
 #include <glib/gstdio.h>
 
-#include "host/os_error.h"
-#include "host/unique_fd.h"
+#include "host/base/os_error.h"
+#include "host/base/unique_fd.h"
 
 namespace varu {
 

@@ -1,7 +1,7 @@
 #include "src/lib/desktop_shortcut.h"
 
-#include "host/utf8_text.h"
-#include "host/xdg_dirs.h"
+#include "host/base/utf8_text.h"
+#include "host/os/xdg_dirs.h"
 #include "src/lib/desktop_entry.h"
 
 namespace varu {

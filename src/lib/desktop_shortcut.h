@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/environment.h"
-#include "host/executable_path.h"
-#include "host/process_runner.h"
+#include "host/api/process_runner.h"
+#include "host/os/environment.h"
+#include "host/os/executable_path.h"
 #include "src/lib/launcher_icon.h"
 
 namespace varu {

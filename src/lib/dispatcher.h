@@ -1,8 +1,8 @@
 #pragma once
 // The native end of the page-to-host command channel: picks one of the
 // fourteen native commands by name and has it answered.
-#include "host/app_context.h"
-#include "host/invocation.h"
+#include "host/api/app_context.h"
+#include "host/api/invocation.h"
 
 namespace varu {
 

@@ -1,8 +1,8 @@
 #include <string_view>
 
+#include "host/ipc/read_argument.h"
 #include "src/lib/commands.h"
 #include "src/lib/file_transfer.h"
-#include "src/lib/read_argument.h"
 
 namespace varu {
 namespace {

@@ -10,10 +10,10 @@
 #include <array>
 #include <cerrno>
 
-#include "host/main_loop.h"
-#include "host/os_error.h"
-#include "host/unique_fd.h"
-#include "host/utf8_text.h"
+#include "host/base/os_error.h"
+#include "host/base/unique_fd.h"
+#include "host/base/utf8_text.h"
+#include "host/runtime/main_loop.h"
 
 namespace varu {
 

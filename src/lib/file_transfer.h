@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/dialogs.h"
+#include "host/api/dialogs.h"
 
 namespace varu {
 

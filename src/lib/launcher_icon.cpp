@@ -1,8 +1,8 @@
 #include "src/lib/launcher_icon.h"
 
-#include "host/assets.h"
-#include "host/user_icon_theme.h"
-#include "host/xdg_dirs.h"
+#include "host/assets/assets.h"
+#include "host/os/user_icon_theme.h"
+#include "host/os/xdg_dirs.h"
 #include "src/lib/desktop_entry.h"
 
 namespace varu {

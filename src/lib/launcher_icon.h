@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/environment.h"
-#include "host/manifest_types.h"
+#include "host/api/manifest_types.h"
+#include "host/os/environment.h"
 
 namespace varu {
 

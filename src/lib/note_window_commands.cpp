@@ -1,7 +1,7 @@
 #include <string>
 
+#include "host/ipc/read_argument.h"
 #include "src/lib/commands.h"
-#include "src/lib/read_argument.h"
 
 namespace varu {
 namespace {

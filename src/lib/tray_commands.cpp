@@ -1,5 +1,5 @@
+#include "host/ipc/read_argument.h"
 #include "src/lib/commands.h"
-#include "src/lib/read_argument.h"
 #include "src/lib/tray_setup.h"
 
 namespace varu {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/log_sink.h"
+#include "host/runtime/log_sink.h"
 
 namespace varu {
 namespace {

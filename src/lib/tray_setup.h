@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/app_context.h"
-#include "host/tray.h"
+#include "host/api/app_context.h"
+#include "host/api/tray.h"
 
 namespace varu {
 

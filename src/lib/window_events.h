@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "host/app_context.h"
-#include "host/window_event.h"
+#include "host/api/app_context.h"
+#include "host/api/window_event.h"
 
 namespace varu {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/app_context.h"
-#include "host/invocation.h"
-#include "host/manifest_types.h"
+#include "host/api/app_context.h"
+#include "host/api/invocation.h"
+#include "host/api/manifest_types.h"
 #include "tests/fakes/fake_dialogs.h"
 #include "tests/fakes/fake_process_runner.h"
 #include "tests/fakes/fake_tray_icon.h"

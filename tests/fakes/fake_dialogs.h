@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dialogs.h"
+#include "host/api/dialogs.h"
 
 namespace varu::testing {
 

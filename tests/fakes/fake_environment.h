@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/environment.h"
-#include "host/executable_path.h"
+#include "host/os/environment.h"
+#include "host/os/executable_path.h"
 
 namespace varu::testing {
 

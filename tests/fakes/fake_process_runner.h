@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/process_runner.h"
+#include "host/api/process_runner.h"
 
 namespace varu::testing {
 

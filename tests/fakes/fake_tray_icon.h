@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tray.h"
+#include "host/api/tray.h"
 
 namespace varu::testing {
 

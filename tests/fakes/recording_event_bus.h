@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/event_bus.h"
+#include "host/api/event_bus.h"
 
 namespace varu::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window_host.h"
+#include "host/api/window_host.h"
 
 namespace varu::testing {
 

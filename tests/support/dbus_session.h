@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/glib_ptr.h"
+#include "host/base/glib_ptr.h"
 
 namespace varu::testing {
 

@@ -1,7 +1,0 @@
-#pragma once
-#include "assets.h"
-
-namespace varu {
-// The page files packed into this executable at build time.
-AssetSet embedded_assets();
-}  // namespace varu

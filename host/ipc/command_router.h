@@ -1,0 +1,49 @@
+#pragma once
+// Carries a page's invocation to a granted host operation or to the program's
+// command dispatcher, and makes sure it is answered once.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "host/api/invocation.h"
+#include "host/base/json.h"
+#include "host/base/responder.h"
+#include "host/ipc/grants.h"
+
+namespace varu {
+
+struct Caller {
+  std::string webview_label;
+  std::string window_label;
+  bool local_origin = false;
+};
+
+class CommandRouter {
+ public:
+  // Answers true when it handled (and will answer) the invocation.
+  using Dispatcher = std::function<bool(Invocation&&)>;
+  // One bridge's operations ("sql", "window", "event", "app", "dialog"). It
+  // answers through the responder; an operation it does not know it answers
+  // with CommandRouter::not_found.
+  using Plugin = std::function<void(std::string_view operation, const Json& args, const Caller& caller,
+                                    Responder responder)>;
+
+  CommandRouter(std::string invoke_key, const GrantTable* grants) : key_(std::move(invoke_key)), grants_(grants) {}
+
+  void set_dispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
+  void register_plugin(std::string name, Plugin plugin) { plugins_[std::move(name)] = std::move(plugin); }
+
+  // `message` is what the page posted: {cmd, key, args} or {cmd, key, bytes}.
+  void route(const Json& message, const Caller& caller, Responder responder) const;
+
+  static std::string not_found(std::string_view command);
+
+ private:
+  std::string key_;
+  const GrantTable* grants_;
+  Dispatcher dispatcher_;
+  std::map<std::string, Plugin, std::less<>> plugins_;
+};
+
+}  // namespace varu

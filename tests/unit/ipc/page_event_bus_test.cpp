@@ -1,0 +1,78 @@
+// Broadcasts reach every listening page (the sender too) and native
+// listeners; window events reach the listeners of that window.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <map>
+#include <vector>
+
+#include "host/ipc/page_event_bus.h"
+#include "host/runtime/main_loop.h"
+
+namespace varu {
+namespace {
+
+class EventBusTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mark_main_thread(); }
+
+  void drain() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  std::map<std::string, std::vector<std::string>> delivered;
+  PageEventBus bus{[this](const std::string& page, const std::string& script) { delivered[page].push_back(script); }};
+};
+
+TEST_F(EventBusTest, BroadcastReachesEveryListeningPageAndNativeListeners) {
+  bus.listen("main", "note-updated", std::nullopt, 11);
+  bus.listen("note-3", "note-updated", std::nullopt, 4);
+  bus.listen("note-4", "settings-changed", std::nullopt, 5);
+  std::vector<Json> native;
+  bus.listen_native("note-updated", [&](const std::string&, const Json& payload) { native.push_back(payload); });
+
+  ASSERT_TRUE(bus.emit("note-updated", Json{{"id", 3}}));
+  drain();
+  ASSERT_EQ(delivered["main"].size(), 1u);
+  EXPECT_NE(delivered["main"][0].find("deliver(11,"), std::string::npos);
+  EXPECT_NE(delivered["main"][0].find(R"("event":"note-updated")"), std::string::npos);
+  EXPECT_NE(delivered["main"][0].find(R"("payload":{"id":3})"), std::string::npos);
+  EXPECT_EQ(delivered["note-3"].size(), 1u);
+  EXPECT_TRUE(delivered["note-4"].empty());
+  EXPECT_EQ(native, (std::vector<Json>{Json{{"id", 3}}}));
+}
+
+TEST_F(EventBusTest, WindowEventsReachOnlyThatWindowsListeners) {
+  bus.listen("note-3", "window-moved", std::string("note-3"), 1);
+  bus.listen("main", "window-moved", std::string("note-9"), 2);
+  bus.listen("note-9", "window-moved", std::nullopt, 3);
+  bus.emit_to("note-3", "window-moved", Json{{"x", 1}, {"y", 2}});
+  drain();
+  EXPECT_EQ(delivered["note-3"].size(), 1u);
+  EXPECT_TRUE(delivered["main"].empty());
+  EXPECT_TRUE(delivered["note-9"].empty());
+}
+
+TEST_F(EventBusTest, UnlistenAndForgottenPagesHearNothing) {
+  const auto id = bus.listen("main", "new-note", std::nullopt, 1);
+  bus.listen("note-1", "new-note", std::nullopt, 2);
+  bus.unlisten("main", id);
+  bus.forget_page("note-1");
+  bus.emit("new-note", nullptr);
+  drain();
+  EXPECT_TRUE(delivered.empty());
+}
+
+TEST_F(EventBusTest, EventNamesAndPayloadsCannotBreakOutOfTheScript) {
+  bus.listen("main", "x\"); alert(1); (\"", std::nullopt, 1);
+  bus.emit("x\"); alert(1); (\"", Json("</script>\u2028"));
+  drain();
+  ASSERT_EQ(delivered["main"].size(), 1u);
+  // The name and payload travel inside one JSON object literal.
+  EXPECT_NE(delivered["main"][0].find(R"("event":"x\"); alert(1); (\"")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varu
