@@ -1,8 +1,12 @@
 #include "host/app/app_host.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "host/app/automation.h"
 #include "host/app/display_start.h"

@@ -2,9 +2,8 @@
 // The signals that ask the program to end: the session's end (SIGTERM at
 // logout), Ctrl+C in a terminal (SIGINT), a closed terminal (SIGHUP). Every
 // place that blocks, handles, restores or re-raises them takes this list.
-#include <csignal>
-
 #include <array>
+#include <csignal>
 #include <functional>
 
 namespace varu {
