@@ -15,17 +15,26 @@ void set_app_dark_theme(std::optional<bool> dark) {
   }
 }
 
+void register_app_theme_operation(Operations& operations) {
+  operations.add("app", "set_app_theme", [](ArgumentReader& args, const Caller&, Responder responder) {
+    const Json* theme = args.find("theme");
+    if (!theme || theme->is_null()) {
+      set_app_dark_theme(std::nullopt);
+      return responder.resolve(nullptr);
+    }
+    if (theme->is_string() && (*theme == "dark" || *theme == "light")) {
+      set_app_dark_theme(*theme == "dark");
+      return responder.resolve(nullptr);
+    }
+    args.fail("theme", "expected \"dark\", \"light\" or null");
+    responder.reject(args.error());
+  });
+}
+
 void set_app_theme_operation(const Json& args, Responder responder) {
-  const auto theme = args.find("theme");
-  if (theme == args.end() || theme->is_null()) {
-    set_app_dark_theme(std::nullopt);
-    return responder.resolve(nullptr);
-  }
-  if (theme->is_string() && (*theme == "dark" || *theme == "light")) {
-    set_app_dark_theme(*theme == "dark");
-    return responder.resolve(nullptr);
-  }
-  responder.reject("invalid args `theme` for command `set_app_theme`: expected \"dark\", \"light\" or null");
+  Operations operations;
+  register_app_theme_operation(operations);
+  operations.invoke(Operations::key("app", "set_app_theme"), args, Caller{}, std::move(responder));
 }
 
 }  // namespace varu

@@ -3,50 +3,57 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace varu {
 namespace {
 
-// An optional text argument; a value that is not a text is refused.
-bool read_label(const Json& args, const char* key, std::string_view operation, std::string& out, std::string& error) {
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return true;
-  if (it->is_string()) {
-    out = it->get<std::string>();
-    return true;
-  }
-  error = "invalid args `" + std::string(key) + "` for command `" + std::string(operation) + "`: expected a string";
-  return false;
-}
-
-}  // namespace
-
-void handle_dialog_operation(Dialogs& dialogs, std::string_view operation, const Json& args, const Caller& caller,
-                             Responder responder) {
-  if (operation != "message" && operation != "confirm") {
-    return responder.reject(CommandRouter::not_found("plugin:dialog|" + std::string(operation)));
-  }
-  const std::string name(operation);
-  const auto text = args.find("message");
-  if (text == args.end() || !text->is_string()) {
-    return responder.reject("invalid args `message` for command `" + name + "`: command " + name +
-                            " missing required key message");
+// The box's text and button labels; a label left out or null keeps the
+// toolkit's own. Nothing, with the error kept, when they cannot be read.
+std::optional<MessageRequest> read_request(ArgumentReader& args, const Caller& caller) {
+  const Json* text = args.find("message");
+  if (!text || !text->is_string()) {
+    args.fail_missing("message");
+    return std::nullopt;
   }
   MessageRequest request;
   request.text = text->get<std::string>();
   request.owner = caller.window_label;
-  std::string error;
-  if (!read_label(args, "okButtonLabel", operation, request.ok_label, error) ||
-      !read_label(args, "cancelButtonLabel", operation, request.cancel_label, error)) {
-    return responder.reject(error);
+  for (const auto& [key, label] : {std::pair{"okButtonLabel", &request.ok_label},
+                                   std::pair{"cancelButtonLabel", &request.cancel_label}}) {
+    const Json* given = args.find(key);
+    if (!given || given->is_null()) continue;
+    if (!given->is_string()) {
+      args.fail(key, "expected a string");
+      return std::nullopt;
+    }
+    *label = given->get<std::string>();
   }
+  return request;
+}
 
-  auto pending = std::make_shared<Responder>(std::move(responder));
-  if (operation == "message") {
-    dialogs.show_message(request, [pending] { pending->resolve(nullptr); });
-  } else {
-    dialogs.ask(request, [pending](bool ok) { pending->resolve(ok); });
-  }
+}  // namespace
+
+void register_dialog_operations(Operations& operations, Dialogs& dialogs) {
+  operations.add("dialog", "message", [&dialogs](ArgumentReader& args, const Caller& caller, Responder responder) {
+    const auto request = read_request(args, caller);
+    if (!request) return responder.reject(args.error());
+    auto pending = std::make_shared<Responder>(std::move(responder));
+    dialogs.show_message(*request, [pending] { pending->resolve(nullptr); });
+  });
+  operations.add("dialog", "confirm", [&dialogs](ArgumentReader& args, const Caller& caller, Responder responder) {
+    const auto request = read_request(args, caller);
+    if (!request) return responder.reject(args.error());
+    auto pending = std::make_shared<Responder>(std::move(responder));
+    dialogs.ask(*request, [pending](bool ok) { pending->resolve(ok); });
+  });
+}
+
+void handle_dialog_operation(Dialogs& dialogs, std::string_view operation, const Json& args, const Caller& caller,
+                             Responder responder) {
+  Operations operations;
+  register_dialog_operations(operations, dialogs);
+  operations.invoke(Operations::key("dialog", operation), args, caller, std::move(responder));
 }
 
 }  // namespace varu

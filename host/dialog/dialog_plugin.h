@@ -4,12 +4,20 @@
 #include <string_view>
 
 #include "host/api/dialogs.h"
-#include "host/ipc/command_router.h"
+#include "host/base/json.h"
+#include "host/base/responder.h"
+#include "host/ipc/caller.h"
+#include "host/ipc/operations.h"
 
 namespace varu {
 
-// Runs on the event-loop thread. "message" answers null once the box is
-// closed; "confirm" answers true for OK, false for Cancel or Escape.
+// Run on the event-loop thread; both take {message, okButtonLabel?,
+// cancelButtonLabel?}. "message" answers null once the box is closed;
+// "confirm" answers true for OK, false for Cancel or Escape.
+void register_dialog_operations(Operations& operations, Dialogs& dialogs);
+
+// One operation by name, through register_dialog_operations; kept while the
+// program's start-up still routes the "dialog" plugin as a whole.
 void handle_dialog_operation(Dialogs& dialogs, std::string_view operation, const Json& args, const Caller& caller,
                              Responder responder);
 

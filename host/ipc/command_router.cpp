@@ -28,9 +28,7 @@ InvocationBody body_of(const Json& message) {
 
 }  // namespace
 
-std::string CommandRouter::not_found(std::string_view command) {
-  return "Command " + std::string(command) + " not found";
-}
+std::string CommandRouter::not_found(std::string_view command) { return command_not_found(command); }
 
 void CommandRouter::route(const Json& message, const Caller& caller, Responder responder) const {
   if (!message.is_object() || !key_matches(message, key_)) {
@@ -49,6 +47,12 @@ void CommandRouter::route(const Json& message, const Caller& caller, Responder r
       responder.reject("Command " + command + " not allowed by ACL");
       return;
     }
+    const auto args = message.find("args");
+    const Json& arguments = (args != message.end() && args->is_object()) ? *args : Json::object();
+    if (operations_.contains(command)) {
+      operations_.invoke(command, arguments, caller, std::move(responder));
+      return;
+    }
     const std::string_view rest = std::string_view(command).substr(kPluginPrefix.size());
     const auto bar = rest.find('|');
     const auto plugin = bar == std::string_view::npos ? plugins_.end() : plugins_.find(rest.substr(0, bar));
@@ -56,8 +60,6 @@ void CommandRouter::route(const Json& message, const Caller& caller, Responder r
       responder.reject(not_found(command));
       return;
     }
-    const auto args = message.find("args");
-    const Json& arguments = (args != message.end() && args->is_object()) ? *args : Json::object();
     plugin->second(rest.substr(bar + 1), arguments, caller, std::move(responder));
     return;
   }

@@ -9,23 +9,19 @@
 #include "host/api/invocation.h"
 #include "host/base/json.h"
 #include "host/base/responder.h"
+#include "host/ipc/caller.h"
 #include "host/ipc/grants.h"
+#include "host/ipc/operations.h"
 
 namespace varu {
-
-struct Caller {
-  std::string webview_label;
-  std::string window_label;
-  bool local_origin = false;
-};
 
 class CommandRouter {
  public:
   // Answers true when it handled (and will answer) the invocation.
   using Dispatcher = std::function<bool(Invocation&&)>;
-  // One bridge's operations ("sql", "window", "event", "app", "dialog"). It
-  // answers through the responder; an operation it does not know it answers
-  // with CommandRouter::not_found.
+  // All the operations of one plugin in one function, answering an operation
+  // it does not know with CommandRouter::not_found. Asked only for keys the
+  // operations table has no handler for.
   using Plugin = std::function<void(std::string_view operation, const Json& args, const Caller& caller,
                                     Responder responder)>;
 
@@ -33,6 +29,9 @@ class CommandRouter {
 
   void set_dispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
   void register_plugin(std::string name, Plugin plugin) { plugins_[std::move(name)] = std::move(plugin); }
+  // The page operations; rooms add theirs here.
+  Operations& operations() { return operations_; }
+  const Operations& operations() const { return operations_; }
 
   // `message` is what the page posted: {cmd, key, args} or {cmd, key, bytes}.
   void route(const Json& message, const Caller& caller, Responder responder) const;
@@ -43,6 +42,7 @@ class CommandRouter {
   std::string key_;
   const GrantTable* grants_;
   Dispatcher dispatcher_;
+  Operations operations_;
   std::map<std::string, Plugin, std::less<>> plugins_;
 };
 

@@ -54,46 +54,69 @@ void PageEventBus::deliver(const std::optional<std::string>& to, const std::stri
   for (auto it = first; it != last; ++it) it->second(name, payload);
 }
 
-void PageEventBus::handle(std::string_view operation, const Json& args, const std::string& page, Responder responder) {
-  const auto text = [&](const char* key) -> std::optional<std::string> {
-    const auto it = args.find(key);
-    if (it == args.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-  };
-  const auto event = text("event");
-  if (!event || event->empty()) return responder.reject("invalid args `event` for command `" + std::string(operation) + "`: expected a non-empty string");
-  const Json payload = args.contains("payload") ? args["payload"] : Json();
+namespace {
 
-  if (operation == "listen") {
-    const auto handler = args.find("handler");
-    if (handler == args.end() || !handler->is_number_unsigned()) {
-      return responder.reject("invalid args `handler` for command `listen`: expected a callback id");
-    }
+// The event name every operation takes; null with the error kept otherwise.
+std::optional<std::string> event_name(ArgumentReader& args) {
+  const Json* event = args.find("event");
+  if (event && event->is_string() && !event->get_ref<const std::string&>().empty()) return event->get<std::string>();
+  args.fail("event", "expected a non-empty string");
+  return std::nullopt;
+}
+
+// An unsigned id argument (a callback id, an event id); null with `reason` kept otherwise.
+std::optional<std::uint32_t> id_argument(ArgumentReader& args, std::string_view key, std::string_view reason) {
+  const Json* id = args.find(key);
+  if (id && id->is_number_unsigned()) return id->get<std::uint32_t>();
+  args.fail(key, reason);
+  return std::nullopt;
+}
+
+Json payload_of(const ArgumentReader& args) {
+  const Json* payload = args.find("payload");
+  return payload ? *payload : Json();
+}
+
+}  // namespace
+
+void register_event_operations(Operations& operations, PageEventBus& events) {
+  operations.add("event", "listen", [&events](ArgumentReader& args, const Caller& caller, Responder responder) {
+    const auto event = event_name(args);
+    const auto handler = id_argument(args, "handler", "expected a callback id");
+    if (!args.ok()) return responder.reject(args.error());
     std::optional<std::string> target;
-    if (const auto t = args.find("target"); t != args.end() && t->is_object() && t->value("kind", "") == "Window") {
+    if (const Json* t = args.find("target"); t && t->is_object() && t->value("kind", "") == "Window") {
       target = t->value("label", "");
     }
-    return responder.resolve(listen(page, *event, std::move(target), handler->get<std::uint32_t>()));
-  }
-  if (operation == "unlisten") {
-    const auto id = args.find("eventId");
-    if (id == args.end() || !id->is_number_unsigned()) {
-      return responder.reject("invalid args `eventId` for command `unlisten`: expected an event id");
-    }
-    unlisten(page, id->get<std::uint32_t>());
-    return responder.resolve(nullptr);
-  }
-  if (operation == "emit") {
-    deliver(std::nullopt, *event, payload);
-    return responder.resolve(nullptr);
-  }
-  if (operation == "emit_to") {
-    const auto target = text("target");
-    if (!target) return responder.reject("invalid args `target` for command `emit_to`: expected a window label");
-    deliver(*target, *event, payload);
-    return responder.resolve(nullptr);
-  }
-  responder.reject("Command plugin:event|" + std::string(operation) + " not found");
+    responder.resolve(events.listen(caller.window_label, *event, std::move(target), *handler));
+  });
+  operations.add("event", "unlisten", [&events](ArgumentReader& args, const Caller& caller, Responder responder) {
+    event_name(args);
+    const auto id = id_argument(args, "eventId", "expected an event id");
+    if (!args.ok()) return responder.reject(args.error());
+    events.unlisten(caller.window_label, *id);
+    responder.resolve(nullptr);
+  });
+  operations.add("event", "emit", [&events](ArgumentReader& args, const Caller&, Responder responder) {
+    const auto event = event_name(args);
+    if (!args.ok()) return responder.reject(args.error());
+    events.deliver(std::nullopt, *event, payload_of(args));
+    responder.resolve(nullptr);
+  });
+  operations.add("event", "emit_to", [&events](ArgumentReader& args, const Caller&, Responder responder) {
+    const auto event = event_name(args);
+    const Json* target = args.find("target");
+    if (!target || !target->is_string()) args.fail("target", "expected a window label");
+    if (!args.ok()) return responder.reject(args.error());
+    events.deliver(target->get<std::string>(), *event, payload_of(args));
+    responder.resolve(nullptr);
+  });
+}
+
+void PageEventBus::handle(std::string_view operation, const Json& args, const std::string& page, Responder responder) {
+  Operations operations;
+  register_event_operations(operations, *this);
+  operations.invoke(Operations::key("event", operation), args, Caller{page, page, true}, std::move(responder));
 }
 
 }  // namespace varu

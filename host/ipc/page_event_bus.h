@@ -10,6 +10,7 @@
 
 #include "host/api/event_bus.h"
 #include "host/base/responder.h"
+#include "host/ipc/operations.h"
 
 namespace varu {
 
@@ -30,10 +31,12 @@ class PageEventBus final : public EventBus {
   void unlisten(const std::string& page, std::uint32_t event_id);
   void forget_page(const std::string& page);
 
-  // The "plugin:event|..." operations of the command router.
+  // One page operation by name, through register_event_operations; kept
+  // while the program's start-up still routes the "event" plugin as a whole.
   void handle(std::string_view operation, const Json& args, const std::string& page, Responder responder);
 
  private:
+  friend void register_event_operations(Operations& operations, PageEventBus& events);
   struct PageListener {
     std::uint32_t id;
     std::string page;
@@ -48,5 +51,10 @@ class PageEventBus final : public EventBus {
   std::multimap<std::string, NativeListener> native_;
   std::uint32_t next_id_ = 1;
 };
+
+// The "plugin:event|..." operations, for the caller's page: "listen" {event,
+// handler, target?} -> event id; "unlisten" {event, eventId}; "emit" {event,
+// payload?}; "emit_to" {event, target: window label, payload?}.
+void register_event_operations(Operations& operations, PageEventBus& events);
 
 }  // namespace varu

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "host/base/utf8_text.h"
+
 namespace varu {
 namespace {
 
@@ -151,35 +153,73 @@ std::string found_text(const Json& value) {
   return "null";
 }
 
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + found_text(value) + ", expected " + std::string(expected);
+// The SQL bridge's wording: numbers as JSON writes them, text quoted for display.
+std::string display_text(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer `" + dump_json(value) + "`";
+    case Json::value_t::number_float: return "floating point `" + dump_json(value) + "`";
+    case Json::value_t::string: return "string " + quoted_for_display(value.get_ref<const std::string&>());
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "bytes";
+  }
 }
 
 }  // namespace
 
-const Json* ArgumentReader::member(std::string_view key) {
+std::string invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return text;
+}
+
+ArgumentReader::ArgumentReader(const Invocation& invocation)
+    : command_(invocation.name),
+      args_(std::holds_alternative<Json>(invocation.body) ? &std::get<Json>(invocation.body) : nullptr),
+      wording_(ValueWording::decoder) {}
+
+ArgumentReader::ArgumentReader(std::string_view command, const Json& args, ValueWording wording)
+    : command_(command), args_(&args), wording_(wording) {}
+
+const Json* ArgumentReader::find(std::string_view key) const {
+  if (!args_ || !args_->is_object()) return nullptr;
+  const auto found = args_->find(key);
+  return found == args_->end() ? nullptr : &*found;
+}
+
+const Json* ArgumentReader::require(std::string_view key) {
   if (!ok()) return nullptr;
-  const std::string& command = invocation_.name;
-  if (std::holds_alternative<RawBytes>(invocation_.body)) {
-    fail(key, "command " + command + " expected a value for key " + std::string(key) +
+  if (!args_) {
+    fail(key, "command " + command_ + " expected a value for key " + std::string(key) +
                   " but the IPC call used a bytes payload");
     return nullptr;
   }
-  const Json& body = std::get<Json>(invocation_.body);
-  if (body.is_object()) {
-    auto found = body.find(key);
-    if (found != body.end()) return &*found;
-  }
-  fail(key, "command " + command + " missing required key " + std::string(key));
+  if (const Json* value = find(key)) return value;
+  fail_missing(key);
   return nullptr;
 }
 
-void ArgumentReader::fail(std::string_view key, const std::string& reason) {
-  error_ = "invalid args `" + std::string(key) + "` for command `" + invocation_.name + "`: " + reason;
+void ArgumentReader::fail_missing(std::string_view key) {
+  fail(key, "command " + command_ + " missing required key " + std::string(key));
+}
+
+void ArgumentReader::fail(std::string_view key, std::string_view reason) {
+  if (ok()) error_ = invalid_args(command_, key, reason);
+}
+
+std::string ArgumentReader::describe(const Json& value) const {
+  return wording_ == ValueWording::display ? display_text(value) : found_text(value);
+}
+
+void ArgumentReader::fail_type(std::string_view key, const Json& found, std::string_view expected) {
+  fail(key, "invalid type: " + describe(found) + ", expected " + std::string(expected));
 }
 
 std::optional<std::int64_t> ArgumentReader::i64(std::string_view key) {
-  const Json* value = member(key);
+  const Json* value = require(key);
   if (!value) return std::nullopt;
   if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
   if (value->is_number_unsigned()) {
@@ -189,31 +229,31 @@ std::optional<std::int64_t> ArgumentReader::i64(std::string_view key) {
     fail(key, "invalid value: integer `" + std::to_string(n) + "`, expected i64");
     return std::nullopt;
   }
-  fail(key, invalid_type(*value, "i64"));
+  fail_type(key, *value, "i64");
   return std::nullopt;
 }
 
 std::optional<double> ArgumentReader::f64(std::string_view key) {
-  const Json* value = member(key);
+  const Json* value = require(key);
   if (!value) return std::nullopt;
   if (value->is_number()) return value->get<double>();
-  fail(key, invalid_type(*value, "f64"));
+  fail_type(key, *value, "f64");
   return std::nullopt;
 }
 
 std::optional<bool> ArgumentReader::boolean(std::string_view key) {
-  const Json* value = member(key);
+  const Json* value = require(key);
   if (!value) return std::nullopt;
   if (value->is_boolean()) return value->get<bool>();
-  fail(key, invalid_type(*value, "a boolean"));
+  fail_type(key, *value, "a boolean");
   return std::nullopt;
 }
 
 std::optional<std::string> ArgumentReader::string(std::string_view key) {
-  const Json* value = member(key);
+  const Json* value = require(key);
   if (!value) return std::nullopt;
   if (value->is_string()) return value->get<std::string>();
-  fail(key, invalid_type(*value, "a string"));
+  fail_type(key, *value, "a string");
   return std::nullopt;
 }
 

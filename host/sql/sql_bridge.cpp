@@ -3,7 +3,6 @@
 #include <system_error>
 #include <vector>
 
-#include "host/base/utf8_text.h"
 #include "host/sql/sql_pool.h"
 #include "host/sql/sql_statement.h"
 #include "host/sql/sql_url.h"
@@ -14,61 +13,25 @@ namespace {
 
 constexpr std::string_view kClosedBridge = "the SQL bridge is closed";
 
-std::string invalid_args(std::string_view operation, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(operation) + "`: " + std::string(reason);
-}
-
-std::string missing_key(std::string_view operation, std::string_view key) {
-  return invalid_args(operation, key,
-                      "command " + std::string(operation) + " missing required key " + std::string(key));
-}
-
-// What a value of the wrong type was, in the words of the command contract.
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + dump_json(value) + "`";
-    case Json::value_t::number_float: return "floating point `" + dump_json(value) + "`";
-    case Json::value_t::string: return "string " + quoted_for_display(value.get_ref<const std::string&>());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "bytes";
-  }
-}
-
-std::string wrong_type(std::string_view operation, std::string_view key, const Json& found, std::string_view expected) {
-  return invalid_args(operation, key, "invalid type: " + describe(found) + ", expected " + std::string(expected));
-}
-
 // A batch is a list of {query: text, values: list}; values may be left out.
-std::optional<std::string> batch_error(std::string_view operation, const Json& batch) {
-  if (!batch.is_array()) return wrong_type(operation, "batch", batch, "a sequence");
+bool read_batch(ArgumentReader& args, const Json& batch) {
+  if (!batch.is_array()) {
+    args.fail_type("batch", batch, "a sequence");
+    return false;
+  }
   for (std::size_t index = 0; index < batch.size(); ++index) {
     const Json& item = batch[index];
     const std::string where = "statement " + std::to_string(index + 1) + " ";
-    if (!item.is_object()) return invalid_args(operation, "batch", where + "is " + describe(item) + ", expected a map");
-    if (!item.contains("query") || !item.at("query").is_string())
-      return invalid_args(operation, "batch", where + "has no query text");
-    if (item.contains("values") && !item.at("values").is_array())
-      return invalid_args(operation, "batch", where + "has values that are not a sequence");
+    if (!item.is_object()) {
+      args.fail("batch", where + "is " + args.describe(item) + ", expected a map");
+    } else if (!item.contains("query") || !item.at("query").is_string()) {
+      args.fail("batch", where + "has no query text");
+    } else if (item.contains("values") && !item.at("values").is_array()) {
+      args.fail("batch", where + "has values that are not a sequence");
+    }
+    if (!args.ok()) return false;
   }
-  return std::nullopt;
-}
-
-// The string member `key` of the arguments, or null with `error` set.
-const std::string* string_argument(std::string_view operation, const Json& args, const char* key, std::string& error) {
-  if (!args.is_object() || !args.contains(key)) {
-    error = missing_key(operation, key);
-    return nullptr;
-  }
-  const Json& value = args.at(key);
-  if (!value.is_string()) {
-    error = wrong_type(operation, key, value, "a string");
-    return nullptr;
-  }
-  return &value.get_ref<const std::string&>();
+  return true;
 }
 
 }  // namespace
@@ -84,20 +47,31 @@ std::optional<std::string> SqlBridge::preload(const std::string& url) {
   return std::nullopt;
 }
 
+void register_sql_operations(Operations& operations, SqlBridge& sql) {
+  const auto add = [&](std::string_view name, Operations::Handler handler) {
+    operations.add("sql", name, std::move(handler), ValueWording::display);
+  };
+  add("load", [&sql](ArgumentReader& args, const Caller&, Responder responder) {
+    const auto url = args.string("db");
+    if (!url) return responder.reject(args.error());
+    sql.load(*url, std::move(responder));
+  });
+  for (const std::string_view name : {"select", "execute"}) {
+    add(name, [&sql](ArgumentReader& args, const Caller&, Responder responder) {
+      sql.run_statement(args, std::move(responder));
+    });
+  }
+  add("close", [&sql](ArgumentReader& args, const Caller&, Responder responder) {
+    const auto handle = args.string("db");
+    if (!handle) return responder.reject(args.error());
+    sql.close_handle(*handle, std::move(responder));
+  });
+}
+
 void SqlBridge::handle(std::string_view operation, const Json& args, Responder responder) {
-  std::string error;
-  if (operation == "load") {
-    const std::string* url = string_argument(operation, args, "db", error);
-    if (!url) return responder.reject(error);
-    return load(*url, std::move(responder));
-  }
-  if (operation == "select" || operation == "execute") return run_statement(operation, args, std::move(responder));
-  if (operation == "close") {
-    const std::string* handle = string_argument(operation, args, "db", error);
-    if (!handle) return responder.reject(error);
-    return close_handle(*handle, std::move(responder));
-  }
-  responder.reject("unknown SQL operation `" + std::string(operation) + "`");
+  Operations operations;
+  register_sql_operations(operations, *this);
+  operations.invoke(Operations::key("sql", operation), args, Caller{}, std::move(responder));
 }
 
 void SqlBridge::load(const std::string& url, Responder responder) {
@@ -114,23 +88,27 @@ void SqlBridge::load(const std::string& url, Responder responder) {
   responder.resolve(Json(handle));
 }
 
-void SqlBridge::run_statement(std::string_view operation, const Json& args, Responder responder) {
-  std::string error;
-  const std::string* handle = string_argument(operation, args, "db", error);
-  if (!handle) return responder.reject(error);
+void SqlBridge::run_statement(ArgumentReader& args, Responder responder) {
+  const auto handle = args.string("db");
+  if (!handle) return responder.reject(args.error());
   // execute {db, batch: [{query, values}, ...]}: the statements in one transaction.
-  const bool batch = operation == "execute" && args.contains("batch");
+  const std::string& operation = args.command();
+  const Json* batch_list = operation == "execute" ? args.find("batch") : nullptr;
+  const bool batch = batch_list != nullptr;
   Json work;
   if (batch) {
-    if (auto invalid = batch_error(operation, args.at("batch"))) return responder.reject(*invalid);
-    work = args.at("batch");
+    if (!read_batch(args, *batch_list)) return responder.reject(args.error());
+    work = *batch_list;
   } else {
-    const std::string* query = string_argument(operation, args, "query", error);
-    if (!query) return responder.reject(error);
+    const auto query = args.string("query");
+    if (!query) return responder.reject(args.error());
     Json values = Json::array();
-    if (args.contains("values")) {  // a missing list binds every mark as NULL
-      values = args.at("values");
-      if (!values.is_array()) return responder.reject(wrong_type(operation, "values", values, "a sequence"));
+    if (const Json* given = args.find("values")) {  // a missing list binds every mark as NULL
+      values = *given;
+      if (!values.is_array()) {
+        args.fail_type("values", values, "a sequence");
+        return responder.reject(args.error());
+      }
     }
     work = {{"query", *query}, {"values", std::move(values)}};
   }

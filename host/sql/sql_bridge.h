@@ -13,6 +13,7 @@
 
 #include "host/base/json.h"
 #include "host/base/responder.h"
+#include "host/ipc/operations.h"
 
 namespace varu {
 
@@ -30,18 +31,17 @@ class SqlBridge {
   // and the file; answers a failure text.
   std::optional<std::string> preload(const std::string& url);
 
-  // One page operation: "load" {db: url} -> handle text; "select" {db: handle, query,
-  // values} -> array of row objects; "execute" {db, query, values} -> [rowsAffected,
-  // lastInsertId]; "close" {db: handle} -> true. Statements answer from a SQL worker
-  // thread; load, close and argument errors answer at once on the calling thread.
+  // One page operation by name, through register_sql_operations; kept while
+  // the program's start-up still routes the "sql" plugin as a whole.
   void handle(std::string_view operation, const Json& args, Responder responder);
 
   // Ends every handle, lets queued statements finish and closes every pool.
   void close_all();
 
  private:
+  friend void register_sql_operations(Operations& operations, SqlBridge& sql);
   void load(const std::string& url, Responder responder);
-  void run_statement(std::string_view operation, const Json& args, Responder responder);
+  void run_statement(ArgumentReader& args, Responder responder);
   void close_handle(const std::string& handle, Responder responder);
   // The pool of the URL's file, opened when missing; null with `error` set on failure.
   std::shared_ptr<SqlPool> pool_for(const std::string& url, std::string& error);
@@ -54,5 +54,13 @@ class SqlBridge {
   std::map<std::string, std::shared_ptr<SqlPool>, std::less<>> handles_;
   std::uint64_t last_handle_ = 0;
 };
+
+// The "plugin:sql|..." operations: "load" {db: url} -> handle text; "select"
+// {db: handle, query, values} -> array of row objects; "execute" {db, query,
+// values} or {db, batch: [{query, values}, ...]} -> [rowsAffected,
+// lastInsertId]; "close" {db: handle} -> true. Statements answer from a SQL
+// worker thread; load, close and argument errors answer at once on the
+// calling thread.
+void register_sql_operations(Operations& operations, SqlBridge& sql);
 
 }  // namespace varu

@@ -8,19 +8,26 @@ std::string crash_message_text(const CrashMessage& given, const std::string& nam
          name + " ends now. The saved notes are kept; start " + name + " again to go on.";
 }
 
+void register_crash_message_operation(Operations& operations, CrashMessage& into) {
+  operations.add("app", "set_crash_message", [&into](ArgumentReader& args, const Caller&, Responder responder) {
+    const Json* text = args.find("message");
+    const Json* label = args.find("okButtonLabel");
+    if (!text || !text->is_string()) {
+      args.fail_missing("message");
+    } else if (label && !label->is_null() && !label->is_string()) {
+      args.fail("okButtonLabel", "expected a string");
+    }
+    if (!args.ok()) return responder.reject(args.error());
+    into.text = text->get<std::string>();
+    into.ok_label = label && label->is_string() ? label->get<std::string>() : std::string();
+    responder.resolve(nullptr);
+  });
+}
+
 void set_crash_message_operation(CrashMessage& into, const Json& args, Responder responder) {
-  const auto text = args.find("message");
-  if (text == args.end() || !text->is_string()) {
-    return responder.reject(
-        "invalid args `message` for command `set_crash_message`: command set_crash_message missing required key message");
-  }
-  const auto label = args.find("okButtonLabel");
-  if (label != args.end() && !label->is_null() && !label->is_string()) {
-    return responder.reject("invalid args `okButtonLabel` for command `set_crash_message`: expected a string");
-  }
-  into.text = text->get<std::string>();
-  into.ok_label = label != args.end() && label->is_string() ? label->get<std::string>() : std::string();
-  responder.resolve(nullptr);
+  Operations operations;
+  register_crash_message_operation(operations, into);
+  operations.invoke(Operations::key("app", "set_crash_message"), args, Caller{}, std::move(responder));
 }
 
 }  // namespace varu

@@ -17,10 +17,13 @@ struct Answer {
 
 Answer run(testing::FakeDialogs& dialogs, std::string_view operation, const Json& args) {
   Answer answer;
-  handle_dialog_operation(dialogs, operation, args, Caller{"main", "main", true}, Responder([&](Outcome o) {
-                            answer.outcome = std::move(o);
-                            ++answer.count;
-                          }));
+  Operations operations;
+  register_dialog_operations(operations, dialogs);
+  operations.invoke(Operations::key("dialog", operation), args, Caller{"main", "main", true},
+                    Responder([&](Outcome o) {
+                      answer.outcome = std::move(o);
+                      ++answer.count;
+                    }));
   return answer;
 }
 

@@ -121,6 +121,31 @@ TEST_F(RouterTest, UnknownNamesAnswerNotFound) {
   EXPECT_EQ(error_of(send(call("plugin:sql|select"))), "Command plugin:sql|select not found");
 }
 
+TEST_F(RouterTest, GrantedKeysReachTheirRegisteredOperationBeforeAWholePlugin) {
+  std::vector<std::string> operation_calls;
+  const auto record = [&operation_calls](ArgumentReader& args, const Caller& caller, Responder r) {
+    operation_calls.push_back(args.command() + "@" + caller.window_label);
+    const auto value = args.boolean("value");
+    if (!args.ok()) return r.reject(args.error());
+    r.resolve(*value);
+  };
+  router.operations().add("window", "close", record);
+  router.operations().add("window", "minimize", record);  // no grant names it
+
+  const Answer closed = send(call("plugin:window|close", {{"value", true}}), {"note-3", "note-3", true});
+  ASSERT_TRUE(closed.outcome && closed.outcome->ok) << error_of(closed);
+  EXPECT_EQ(closed.outcome->value, Json(true));
+  // Arguments that are not an object read as none.
+  EXPECT_EQ(error_of(send(call("plugin:window|close", Json::array()))),
+            "invalid args `value` for command `close`: command close missing required key value");
+  EXPECT_EQ(error_of(send(call("plugin:window|minimize"))), "Command plugin:window|minimize not allowed by ACL");
+  EXPECT_EQ(operation_calls, (std::vector<std::string>{"close@note-3", "close@main"}));
+
+  // Keys the table has no handler for still reach the whole plugin.
+  EXPECT_EQ(send(call("plugin:window|hide")).count, 1);
+  EXPECT_EQ(plugin_calls, (std::vector<std::string>{"hide@main"}));
+}
+
 TEST_F(RouterTest, RawBytesReachTheDispatcherAsBytes) {
   std::optional<InvocationBody> body;
   router.set_dispatcher([&body](Invocation&& inv) {

@@ -104,12 +104,8 @@ TEST(HostPluginsFuzz, RandomMessagesAreAnsweredExactlyOnce) {
   PageEventBus events([](const std::string&, const std::string&) {});
   GrantTable grants = build_grant_table();
   CommandRouter router(kKey, &grants);
-  router.register_plugin("sql", [&](std::string_view op, const Json& args, const Caller&, Responder r) {
-    sql.handle(op, args, std::move(r));
-  });
-  router.register_plugin("event", [&](std::string_view op, const Json& args, const Caller& caller, Responder r) {
-    events.handle(op, args, caller.window_label, std::move(r));
-  });
+  register_sql_operations(router.operations(), sql);
+  register_event_operations(router.operations(), events);
   router.set_dispatcher([](Invocation&&) { return false; });
 
   // A table for the statements to work on, through the same channel.

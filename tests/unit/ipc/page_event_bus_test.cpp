@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "host/ipc/page_event_bus.h"
@@ -72,6 +73,74 @@ TEST_F(EventBusTest, EventNamesAndPayloadsCannotBreakOutOfTheScript) {
   ASSERT_EQ(delivered["main"].size(), 1u);
   // The name and payload travel inside one JSON object literal.
   EXPECT_NE(delivered["main"][0].find(R"("event":"x\"); alert(1); (\"")"), std::string::npos);
+}
+
+// The page operations: a listener kept for the calling page, emits delivered
+// at once, and each refused argument named with the first one wrong.
+class EventOperationsTest : public EventBusTest {
+ protected:
+  void SetUp() override {
+    EventBusTest::SetUp();
+    register_event_operations(operations, bus);
+  }
+
+  Outcome invoke(std::string_view operation, const Json& args, const std::string& page = "main") {
+    std::optional<Outcome> outcome;
+    int answers = 0;
+    operations.invoke(Operations::key("event", operation), args, Caller{page, page, true}, Responder([&](Outcome o) {
+                        outcome = std::move(o);
+                        ++answers;
+                      }));
+    EXPECT_EQ(answers, 1) << operation;
+    return outcome.value_or(Outcome{false, Json("no answer")});
+  }
+
+  Operations operations;
+};
+
+TEST_F(EventOperationsTest, ListenEmitAndUnlistenReachTheCallingPage) {
+  const Outcome listened = invoke("listen", {{"event", "new-note"}, {"handler", 7u}}, "note-2");
+  ASSERT_TRUE(listened.ok) << listened.value;
+  const Outcome targeted =
+      invoke("listen", {{"event", "moved"}, {"handler", 8u}, {"target", {{"kind", "Window"}, {"label", "note-5"}}}});
+  ASSERT_TRUE(targeted.ok) << targeted.value;
+
+  EXPECT_TRUE(invoke("emit", {{"event", "new-note"}, {"payload", 3}}).ok);
+  EXPECT_TRUE(invoke("emit_to", {{"event", "moved"}, {"target", "note-5"}}).ok);
+  ASSERT_EQ(delivered["note-2"].size(), 1u);
+  EXPECT_NE(delivered["note-2"][0].find("deliver(7,"), std::string::npos);
+  EXPECT_NE(delivered["note-2"][0].find(R"("payload":3)"), std::string::npos);
+  ASSERT_EQ(delivered["main"].size(), 1u);
+  EXPECT_NE(delivered["main"][0].find("deliver(8,"), std::string::npos);
+
+  // Only the page that listened can take its listener away.
+  EXPECT_TRUE(invoke("unlisten", {{"event", "new-note"}, {"eventId", listened.value}}, "main").ok);
+  EXPECT_TRUE(invoke("unlisten", {{"event", "new-note"}, {"eventId", listened.value}}, "note-2").ok);
+  invoke("emit", {{"event", "new-note"}});
+  EXPECT_EQ(delivered["note-2"].size(), 1u);
+}
+
+TEST_F(EventOperationsTest, RefusedArgumentsNameTheFirstWrongOne) {
+  struct Case {
+    const char* operation;
+    Json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"emit", Json::object(), "invalid args `event` for command `emit`: expected a non-empty string"},
+      {"emit", {{"event", ""}}, "invalid args `event` for command `emit`: expected a non-empty string"},
+      {"listen", {{"event", 3}, {"handler", "x"}}, "invalid args `event` for command `listen`: expected a non-empty string"},
+      {"listen", {{"event", "e"}, {"handler", -1}}, "invalid args `handler` for command `listen`: expected a callback id"},
+      {"unlisten", {{"event", "e"}}, "invalid args `eventId` for command `unlisten`: expected an event id"},
+      {"emit_to", {{"event", "e"}, {"target", {{"kind", "Window"}}}},
+       "invalid args `target` for command `emit_to`: expected a window label"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = invoke(c.operation, c.args);
+    EXPECT_FALSE(outcome.ok) << c.args;
+    EXPECT_EQ(outcome.value, Json(c.error)) << c.args;
+  }
+  EXPECT_TRUE(delivered.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace varu {
@@ -208,6 +209,46 @@ TEST(ReadArgument, ReadsSeveralKeysInTurn) {
   EXPECT_EQ(args.boolean("isTop"), false);
   EXPECT_TRUE(args.ok());
   EXPECT_EQ(args.error(), "");
+}
+
+TEST(ReadArgument, AnOperationsArgumentsAreReadUnderItsNameInItsWording) {
+  struct Case {
+    const char* args;
+    const char* decoder;  // reason in the native commands' wording
+    const char* display;  // reason in the SQL bridge's wording
+  };
+  const Case cases[] = {
+      {R"({})", "command select missing required key db", "command select missing required key db"},
+      {R"([])", "command select missing required key db", "command select missing required key db"},
+      {R"({"db": 7})", "invalid type: integer `7`, expected a boolean", "invalid type: integer `7`, expected a boolean"},
+      {R"({"db": 1e300})", "invalid type: floating point `1e300`, expected a boolean",
+       "invalid type: floating point `1e+300`, expected a boolean"},
+      {"{\"db\": \"a\\u007fb\"}", "invalid type: string \"a\\u{7f}b\", expected a boolean",
+       "invalid type: string \"a\\u{7f}b\", expected a boolean"},
+      {"{\"db\": \"\\u0085\"}", "invalid type: string \"\\u{85}\", expected a boolean",
+       "invalid type: string \"\u0085\", expected a boolean"},
+  };
+  for (const Case& c : cases) {
+    const Json args = Json::parse(c.args);
+    for (const auto& [wording, reason] : {std::pair{ValueWording::decoder, c.decoder},
+                                          std::pair{ValueWording::display, c.display}}) {
+      ArgumentReader reader("select", args, wording);
+      EXPECT_FALSE(reader.boolean("db"));
+      EXPECT_EQ(reader.error(), invalid_args("select", "db", reason)) << c.args;
+    }
+  }
+}
+
+TEST(ReadArgument, AHandlersOwnReasonKeepsTheFirstFailure) {
+  const Json args = Json::parse(R"({"event": "", "target": 3})");
+  ArgumentReader reader("emit_to", args);
+  EXPECT_EQ(reader.find("missing"), nullptr);
+  ASSERT_NE(reader.find("target"), nullptr);
+  EXPECT_TRUE(reader.ok()) << "finding a member is never an error";
+  reader.fail("event", "expected a non-empty string");
+  reader.fail("target", "expected a window label");
+  reader.fail_missing("payload");
+  EXPECT_EQ(reader.error(), "invalid args `event` for command `emit_to`: expected a non-empty string");
 }
 
 }  // namespace

@@ -13,10 +13,12 @@ namespace {
 Outcome set(CrashMessage& message, const Json& args) {
   std::optional<Outcome> outcome;
   int answers = 0;
-  set_crash_message_operation(message, args, Responder([&](Outcome o) {
-                                outcome = std::move(o);
-                                ++answers;
-                              }));
+  Operations operations;
+  register_crash_message_operation(operations, message);
+  operations.invoke("plugin:app|set_crash_message", args, Caller{"main", "main", true}, Responder([&](Outcome o) {
+                      outcome = std::move(o);
+                      ++answers;
+                    }));
   EXPECT_EQ(answers, 1);
   return outcome.value_or(Outcome{false, Json("no answer")});
 }

@@ -28,7 +28,9 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using varu::Caller;
 using varu::Json;
+using varu::Operations;
 using varu::Outcome;
 using varu::Responder;
 using varu::SqlBridge;
@@ -65,9 +67,16 @@ struct PendingAnswer {
   }
 };
 
+// The page operation `operation` of the bridge, as the router calls it.
+void invoke(SqlBridge& bridge, std::string_view operation, const Json& args, Responder responder) {
+  Operations operations;
+  register_sql_operations(operations, bridge);
+  operations.invoke(Operations::key("sql", operation), args, Caller{"main", "main", true}, std::move(responder));
+}
+
 Outcome call(SqlBridge& bridge, std::string_view operation, const Json& args) {
   PendingAnswer pending;
-  bridge.handle(operation, args, std::move(pending.responder));
+  invoke(bridge, operation, args, std::move(pending.responder));
   return pending.wait();
 }
 
@@ -523,7 +532,7 @@ TEST_F(SqlBridgeTest, CloseAllFinishesQueuedStatementsThenRefusesMore) {
   execute(db, "CREATE TABLE t (n INTEGER)");
   std::vector<PendingAnswer> pending(50);
   for (auto& p : pending)
-    bridge.handle("execute", {{"db", db}, {"query", "INSERT INTO t VALUES (1)"}}, std::move(p.responder));
+    invoke(bridge, "execute", {{"db", db}, {"query", "INSERT INTO t VALUES (1)"}}, std::move(p.responder));
   bridge.close_all();
   for (auto& p : pending) EXPECT_TRUE(p.wait().ok);
 
@@ -700,7 +709,7 @@ TEST_F(SqlBridgeTest, AReplacedFileIsNeverWrittenIntoAndTheWriteNamesTheCause) {
   // Many statements at once bring more connections: none of them writes there either.
   std::vector<PendingAnswer> pending(12);
   for (auto& p : pending)
-    bridge.handle("execute", {{"db", db}, {"query", "INSERT INTO kept VALUES ('x')"}}, std::move(p.responder));
+    invoke(bridge, "execute", {{"db", db}, {"query", "INSERT INTO kept VALUES ('x')"}}, std::move(p.responder));
   for (auto& p : pending) EXPECT_EQ(error_of(p.wait()), varu::kSqlFileReplaced);
   // Reading goes on from the database the program has open.
   EXPECT_EQ(select(db, "SELECT t FROM kept"), Json::parse(R"([{"t":"ours"}])"));
