@@ -1,12 +1,13 @@
 #include "host/webview/caret_blink.h"
 
-#include <string>
-
 #include <webkit2/webkit2.h>
 
 #include <climits>
+#include <string>
+#include <string_view>
 
 #include "host/base/glib_ptr.h"
+#include "host/webview/page_scripts.h"
 
 namespace varu {
 namespace {
@@ -18,48 +19,6 @@ constexpr const char* kBlinkTimeout = "gtk-cursor-blink-timeout";
 // Half of it is the time between two blinks: about six days. (GTK's own
 // text fields multiply it by two, which must stay within an int.)
 constexpr int kNeverBlinkTimeMs = INT_MAX / 2;
-
-// Takes the caret away and, two frames later, puts it back where it was:
-// WebKit then starts its blink afresh, with the caret shown and the blink
-// time now in force (taken and put back within one frame, WebKit would see
-// no change). A key or press that comes in between puts it back at once, so
-// that it finds its caret. Scroll positions are kept, since putting a caret
-// back may scroll. Text an input method is still composing is left alone:
-// taking the caret from it would end the composition.
-constexpr const char* kRestartCaret = R"js((() => {
-  const ipc = window.__VARU_IPC__;
-  if (ipc && ipc.isComposing && ipc.isComposing()) return;
-  const s = document.getSelection();
-  if (!s || s.rangeCount === 0 || !s.isCollapsed) return;
-  const el = document.activeElement;
-  const x = window.scrollX, y = window.scrollY;
-  let putBack;
-  if (el && typeof el.setSelectionRange === 'function' && el.selectionStart !== null) {
-    const a = el.selectionStart, b = el.selectionEnd, d = el.selectionDirection;
-    const t = el.scrollTop, l = el.scrollLeft;
-    putBack = () => {
-      if (document.activeElement !== el) return;
-      el.setSelectionRange(a, b, d);
-      el.scrollTop = t;
-      el.scrollLeft = l;
-    };
-  } else {
-    const r = s.getRangeAt(0);
-    putBack = () => s.addRange(r);
-  }
-  const events = ['keydown', 'mousedown', 'compositionstart', 'beforeinput', 'paste', 'drop'];
-  let done = false;
-  const restore = () => {
-    if (done) return;
-    done = true;
-    for (const e of events) window.removeEventListener(e, restore, true);
-    if (s.rangeCount === 0) putBack();
-    if (window.scrollX !== x || window.scrollY !== y) window.scrollTo(x, y);
-  };
-  for (const e of events) window.addEventListener(e, restore, true);
-  s.removeAllRanges();
-  requestAnimationFrame(() => requestAnimationFrame(restore));
-})())js";
 
 // After a key or click the caret is restarted this much later, once the
 // input itself has reached the page.
@@ -81,7 +40,9 @@ WebKitWebView* focused_web_view() {
 
 void restart_focused_caret() {
   if (WebKitWebView* view = focused_web_view()) {
-    webkit_web_view_evaluate_javascript(view, kRestartCaret, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const std::string_view script = page_scripts::caret_restart;
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
 }
 
@@ -98,7 +59,16 @@ bool desktop_turned_blink_on() {
 
 }  // namespace
 
-std::string caret_restart_script() { return kRestartCaret; }
+std::string caret_restart_script() { return std::string(page_scripts::caret_restart); }
+
+std::string caret_restart_after_resize_script() {
+  constexpr std::string_view kMarker = "/* $CARET_RESTART_SCRIPT$ */";
+  std::string script(page_scripts::caret_restart_after_resize);
+  if (const auto at = script.find(kMarker); at != std::string::npos) {
+    script.replace(at, kMarker.size(), page_scripts::caret_restart);
+  }
+  return script;
+}
 
 CaretBlink::CaretBlink() : settings_(gtk_settings_get_default()) {
   if (!settings_) return;

@@ -24,6 +24,10 @@ namespace varu {
 // resized) until the selection changes, and paints it there.
 std::string caret_restart_script();
 
+// The caret restart, run once the page has laid its text out anew after the
+// view's next change of size.
+std::string caret_restart_after_resize_script();
+
 class CaretBlink {
  public:
   // Takes over the process's GtkSettings for the three blink settings; make

@@ -6,6 +6,8 @@
 
 #include "host/base/glib_ptr.h"
 #include "host/runtime/log_sink.h"
+#include "host/webview/page_scripts.h"
+#include "host/webview/script_template.h"
 
 namespace varu {
 namespace {
@@ -58,10 +60,9 @@ void call_before_close_hook(WebKitWebView* view, std::chrono::milliseconds bound
   call->timer = g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(bound.count()), on_bound_passed, std::make_unique<HookCallRef>(call).release(),
       [](gpointer data) { std::unique_ptr<HookCallRef>(static_cast<HookCallRef*>(data)); });
-  // A function body: the promise it answers is awaited before the result
-  // comes back. A page without the hook answers at once.
-  const std::string body = std::string("const hook = window.") + kBeforeCloseHook +
-                           ";\nif (typeof hook === 'function') await hook();\nreturn true;";
+  // The promise the hook answers is awaited before the result comes back.
+  const std::string body =
+      function_call_body(fill_script(page_scripts::before_close_hook, {{"HOOK_NAME", kBeforeCloseHook}}));
   webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
                                                  nullptr, nullptr, call->cancellable.get(), on_script_finished,
                                                  std::make_unique<HookCallRef>(call).release());

@@ -1,0 +1,49 @@
+// Tells the page whether the screen composites and whether its window draws
+// the card's frame; a framed page reports its card's background.
+(function () {
+  var composited = $COMPOSITED$;
+  var framed = $FRAMED$;
+  var groundClass = $CARD_GROUND_CLASS$;
+  function report() {
+    if (!window.__VARU_FRAMED__) return;
+    var root = document.getElementById('root');
+    var card = root && root.firstElementChild;
+    var bg = card ? card.style.backgroundColor : '';
+    var m = /^rgba?\(([^)]*)\)$/.exec(bg || '');
+    if (!m) return;
+    var v = m[1].split(',').map(Number);
+    var ground = { r: v[0], g: v[1], b: v[2], a: v.length > 3 ? v[3] : 1 };
+    if (!ground.r && ground.r !== 0 || v.some(isNaN)) return;
+    var text = JSON.stringify(ground);
+    if (text === window.__VARU_CARD_GROUND__) return;
+    window.__VARU_CARD_GROUND__ = text;
+    var el = document.documentElement;
+    el.style.setProperty($CARD_GROUND_PROPERTY$, 'rgb(' + v[0] + ',' + v[1] + ',' + v[2] + ')');
+    el.classList.add(groundClass);
+    window.webkit.messageHandlers[$CARD_CHANNEL$].postMessage(ground);
+  }
+  function watch() {
+    if (window.__VARU_CARD_WATCH__) return report();
+    var pending = false;
+    window.__VARU_CARD_WATCH__ = new MutationObserver(function () {
+      if (pending) return;
+      pending = true;
+      Promise.resolve().then(function () { pending = false; report(); });
+    });
+    window.__VARU_CARD_WATCH__.observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+    report();
+  }
+  function apply() {
+    var el = document.documentElement;
+    el.classList.toggle($NO_COMPOSITOR_CLASS$, !composited);
+    el.classList.toggle($FRAMED_CARD_CLASS$, framed);
+    window.__VARU_FRAMED__ = framed;
+    if (framed) {
+      // Told again after a change of screen: the ground is reported anew.
+      window.__VARU_CARD_GROUND__ = '';
+      watch();
+    }
+  }
+  if (document.documentElement) apply();
+  else document.addEventListener('readystatechange', apply, { once: true });
+})();
