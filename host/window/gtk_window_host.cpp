@@ -158,20 +158,11 @@ std::shared_ptr<WindowEntry> GtkWindowHost::made(const std::string& label) {
   return entry && entry->window ? entry : nullptr;
 }
 
-namespace {
-
-void show_window(WindowEntry& e) {
-  reveal_when_painted(e);
-  gtk_widget_show(e.window);
-}
-
-void hide_window(WindowEntry& e) { gtk_widget_hide(e.window); }
-
-}  // namespace
-
 bool GtkWindowHost::show(const std::string& label) { return request(label, show_window); }
 
-bool GtkWindowHost::hide(const std::string& label) { return request(label, hide_window); }
+bool GtkWindowHost::hide(const std::string& label) {
+  return request(label, [](WindowEntry& e) { gtk_widget_hide(e.window); });
+}
 
 bool GtkWindowHost::focus(const std::string& label) {
   // Focusing never shows a hidden window.
@@ -235,130 +226,6 @@ void GtkWindowHost::run_page_hooks(const std::vector<std::string>& labels, std::
   };
   for (WebKitWebView* view : views) call_before_close_hook(view, bound, one_settled);
   one_settled();
-}
-
-GtkWindow* GtkWindowHost::gtk_window(const std::string& label) {
-  auto entry = made(label);
-  return entry ? GTK_WINDOW(entry->window) : nullptr;
-}
-
-WebKitWebView* GtkWindowHost::web_view(const std::string& label) {
-  auto entry = entries_.find(label);
-  return entry ? entry->view : nullptr;
-}
-
-bool GtkWindowHost::has_window(const std::string& label) { return made(label) != nullptr; }
-
-bool GtkWindowHost::show_now(const std::string& label) {
-  auto entry = made(label);
-  if (entry) show_window(*entry);
-  return entry != nullptr;
-}
-
-bool GtkWindowHost::hide_now(const std::string& label) {
-  auto entry = made(label);
-  if (entry) hide_window(*entry);
-  return entry != nullptr;
-}
-
-bool GtkWindowHost::set_always_on_top_now(const std::string& label, bool on_top) {
-  auto entry = made(label);
-  if (entry) gtk_window_set_keep_above(GTK_WINDOW(entry->window), on_top);
-  return entry != nullptr;
-}
-
-bool GtkWindowHost::set_title(const std::string& label, const std::string& title) {
-  auto entry = made(label);
-  if (entry) gtk_window_set_title(GTK_WINDOW(entry->window), title.c_str());
-  return entry != nullptr;
-}
-
-bool GtkWindowHost::is_minimized(const std::string& label) {
-  auto entry = entries_.find(label);
-  return entry && entry->geometry.minimized;
-}
-
-bool GtkWindowHost::is_maximized(const std::string& label) {
-  auto entry = made(label);
-  return entry && gtk_window_is_maximized(GTK_WINDOW(entry->window));
-}
-
-bool GtkWindowHost::is_visible(const std::string& label) {
-  auto entry = made(label);
-  return entry && gtk_widget_get_visible(entry->window);
-}
-
-bool GtkWindowHost::is_focused(const std::string& label) {
-  auto entry = made(label);
-  return entry && gtk_window_is_active(GTK_WINDOW(entry->window));
-}
-
-int GtkWindowHost::scale_factor(const std::string& label) {
-  auto entry = made(label);
-  return scale_of(entry ? entry->window : nullptr);
-}
-
-std::optional<std::string> GtkWindowHost::title(const std::string& label) {
-  auto entry = made(label);
-  if (!entry) return std::nullopt;
-  const char* title = gtk_window_get_title(GTK_WINDOW(entry->window));
-  return std::string(title ? title : "");
-}
-
-std::optional<GtkWindowHost::Size> GtkWindowHost::size(const std::string& label) {
-  auto entry = made(label);
-  if (!entry) return std::nullopt;
-  const int scale = scale_of(entry->window);
-  int w = 0, h = 0;
-  gtk_window_get_size(GTK_WINDOW(entry->window), &w, &h);
-  return Size{w * scale, h * scale};
-}
-
-std::optional<GtkWindowHost::Point> GtkWindowHost::position(const std::string& label) {
-  auto entry = made(label);
-  if (!entry) return std::nullopt;
-  const int scale = scale_of(entry->window);
-  int x = 0, y = 0;
-  gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
-  return Point{x * scale, y * scale};
-}
-
-std::optional<MonitorInfo> GtkWindowHost::current_monitor(const std::string& label) {
-  auto entry = made(label);
-  return entry ? monitor_of(entry->window) : std::nullopt;
-}
-
-bool GtkWindowHost::start_dragging(const std::string& label) {
-  auto entry = made(label);
-  return entry && varu::start_dragging(*entry);
-}
-
-bool GtkWindowHost::toggle_maximize(const std::string& label) {
-  auto entry = made(label);
-  if (!entry || !entry->spec.resizable) return false;
-  if (gtk_window_is_maximized(GTK_WINDOW(entry->window))) {
-    gtk_window_unmaximize(GTK_WINDOW(entry->window));
-  } else {
-    gtk_window_maximize(GTK_WINDOW(entry->window));
-  }
-  return true;
-}
-
-void GtkWindowHost::evaluate(const std::string& label, const std::string& script) {
-  auto entry = entries_.find(label);
-  if (!entry || !entry->view) return;
-  webkit_web_view_evaluate_javascript(entry->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
-}
-
-void GtkWindowHost::reveal_when_painted(const std::string& label) {
-  if (auto entry = made(label)) varu::reveal_when_painted(*entry);
-}
-
-void GtkWindowHost::hide_all() {
-  for (const auto& label : labels()) {
-    if (GtkWindow* window = gtk_window(label)) gtk_widget_hide(GTK_WIDGET(window));
-  }
 }
 
 }  // namespace varu

@@ -98,6 +98,11 @@ void reveal_when_painted(WindowEntry& entry) {
   after_page_paints(entry.view, [weak = std::weak_ptr<WindowEntry>(shared)] { reveal_once_drawn(weak); });
 }
 
+void show_window(WindowEntry& entry) {
+  reveal_when_painted(entry);
+  gtk_widget_show(entry.window);
+}
+
 void show_view(WindowEntry& entry) {
   if (!entry.view || gtk_widget_get_visible(GTK_WIDGET(entry.view))) return;
   gtk_widget_show(GTK_WIDGET(entry.view));

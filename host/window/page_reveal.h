@@ -31,6 +31,10 @@ void await_reveal(const std::shared_ptr<WindowEntry>& entry);
 // the screen does so once the page has painted.
 void reveal_when_painted(WindowEntry& entry);
 
+// Shows the entry's window; one still out of sight comes onto the screen
+// once its page has painted.
+void show_window(WindowEntry& entry);
+
 // Shows the entry's view (not yet its window) and focuses it when its
 // window takes the focus.
 void show_view(WindowEntry& entry);
