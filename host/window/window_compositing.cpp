@@ -111,11 +111,11 @@ gboolean on_draw_card(GtkWidget* widget, cairo_t* cr, gpointer self) {
     const int x = static_cast<int>(std::floor(x1)), y = static_cast<int>(std::floor(y1));
     const int cw = static_cast<int>(std::ceil(x2)) - x, ch = static_cast<int>(std::ceil(y2)) - y;
     if (cw > 0 && ch > 0) {
-      const GOwned<cairo_surface_t, cairo_surface_destroy> picture(
+      const SurfacePtr picture(
           cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw * scale, ch * scale));
       cairo_surface_set_device_scale(picture.get(), scale, scale);
       {
-        const GOwned<cairo_t, cairo_destroy> pc(cairo_create(picture.get()));
+        const CairoPtr pc(cairo_create(picture.get()));
         cairo_translate(pc.get(), -x, -y);
         draw(widget, pc.get());
       }
