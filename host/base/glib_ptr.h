@@ -16,6 +16,17 @@ struct GErrorDeleter {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+// Frees with a given C function: for handles of the GLib family that are not
+// GObjects (boxed types, events, cairo surfaces), e.g.
+// GOwned<GdkEvent, gdk_event_free>.
+template <auto Free>
+struct FreeWith {
+  template <typename T>
+  void operator()(T* p) const { Free(p); }
+};
+template <typename T, auto Free>
+using GOwned = std::unique_ptr<T, FreeWith<Free>>;
+
 // A strong reference to a GObject; copying takes another reference.
 template <typename T>
 class GRef {

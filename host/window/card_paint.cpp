@@ -61,18 +61,21 @@ void gaussian_blur(std::vector<float>& map, int w, int h, double sigma) {
 
 cairo_surface_t* make_card_shadow(const CardFrame& frame, int width, int height, int scale) {
   const int w = std::max(1, width * scale), h = std::max(1, height * scale);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(out);
+  SurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  const CairoPtr owned_cr(cairo_create(out.get()));
+  cairo_t* cr = owned_cr.get();
   cairo_scale(cr, scale, scale);
   const double m = frame.margin, cw = width - 2.0 * m, ch = height - 2.0 * m;
   // CSS paints the last shadow at the bottom.
   for (auto it = frame.shadows.rbegin(); it != frame.shadows.rend(); ++it) {
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    cairo_t* mc = cairo_create(mask);
-    cairo_scale(mc, scale, scale);
-    rounded_rect(mc, m + it->x, m + it->y, cw, ch, frame.radius);
-    cairo_fill(mc);
-    cairo_destroy(mc);
+    const SurfacePtr owned_mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    cairo_surface_t* mask = owned_mask.get();
+    {
+      const CairoPtr mc(cairo_create(mask));
+      cairo_scale(mc.get(), scale, scale);
+      rounded_rect(mc.get(), m + it->x, m + it->y, cw, ch, frame.radius);
+      cairo_fill(mc.get());
+    }
     cairo_surface_flush(mask);
     const double sigma = it->blur / 2 * scale;
     if (sigma > 0.25) {
@@ -93,21 +96,17 @@ cairo_surface_t* make_card_shadow(const CardFrame& frame, int width, int height,
     cairo_identity_matrix(cr);
     cairo_mask_surface(cr, mask, 0, 0);
     cairo_scale(cr, scale, scale);
-    cairo_surface_destroy(mask);
   }
   // An outer shadow never shows under its box.
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   rounded_rect(cr, m, m, cw, ch, frame.radius);
   cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(out);
-  cairo_surface_set_device_scale(out, scale, scale);
-  return out;
+  cairo_surface_flush(out.get());
+  cairo_surface_set_device_scale(out.get(), scale, scale);
+  return out.release();
 }
 
-CardShadowCache::~CardShadowCache() {
-  for (auto& item : items_) cairo_surface_destroy(item.surface);
-}
+CardShadowCache::~CardShadowCache() = default;
 
 cairo_surface_t* CardShadowCache::get(int width, int height, int scale) {
   const auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
@@ -115,14 +114,11 @@ cairo_surface_t* CardShadowCache::get(int width, int height, int scale) {
   });
   if (it != items_.end()) {
     items_.splice(items_.begin(), items_, it);
-    return items_.front().surface;
+    return items_.front().surface.get();
   }
-  items_.push_front({width, height, scale, make_card_shadow(frame_, width, height, scale)});
-  if (items_.size() > kKept) {
-    cairo_surface_destroy(items_.back().surface);
-    items_.pop_back();
-  }
-  return items_.front().surface;
+  items_.push_front({width, height, scale, SurfacePtr(make_card_shadow(frame_, width, height, scale))});
+  if (items_.size() > kKept) items_.pop_back();
+  return items_.front().surface.get();
 }
 
 void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha) {

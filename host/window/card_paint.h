@@ -6,8 +6,12 @@
 #include <list>
 
 #include "host/api/card_frame.h"
+#include "host/base/glib_ptr.h"
 
 namespace varu {
+
+using SurfacePtr = GOwned<cairo_surface_t, cairo_surface_destroy>;
+using CairoPtr = GOwned<cairo_t, cairo_destroy>;
 
 // Adds the rounded rectangle x, y, w by h with corner radius r to the path.
 void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);
@@ -30,7 +34,7 @@ class CardShadowCache {
  private:
   struct Item {
     int width, height, scale;
-    cairo_surface_t* surface;
+    SurfacePtr surface;
   };
   static constexpr std::size_t kKept = 4;
   CardFrame frame_;

@@ -6,12 +6,9 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "host/api/window_event.h"
@@ -19,9 +16,12 @@
 #include "host/base/json.h"
 #include "host/base/responder.h"
 #include "host/webview/web_process_groups.h"
-#include "host/window/card_paint.h"
+#include "host/window/window_registry.h"
+#include "host/window/window_services.h"
 
 namespace varu {
+
+struct WindowEntry;
 
 class GtkWindowHost final : public WindowHost {
  public:
@@ -36,18 +36,25 @@ class GtkWindowHost final : public WindowHost {
   };
   // A page's message with the label of its window and whether its address is
   // of the local origin. Runs on the event-loop thread.
-  using MessageHandler =
-      std::function<void(const std::string& label, bool local_origin, const Json& message, Responder responder)>;
-  using EventHandler = std::function<void(const WindowEvent&)>;
-  using NotifyHandler = std::function<void(const std::string& label, const std::string& name, const Json& payload)>;
+  using MessageHandler = WindowServices::MessageHandler;
+  using EventHandler = WindowServices::EventHandler;
+  using NotifyHandler = WindowServices::NotifyHandler;
+
+  // Physical pixels.
+  struct Point {
+    int x = 0, y = 0;
+  };
+  struct Size {
+    int width = 0, height = 0;
+  };
 
   explicit GtkWindowHost(Options options);
   ~GtkWindowHost() override;
 
-  void set_message_handler(MessageHandler handler) { on_message_ = std::move(handler); }
-  void add_event_handler(EventHandler handler) { on_event_.push_back(std::move(handler)); }
+  void set_message_handler(MessageHandler handler) { services_.on_message = std::move(handler); }
+  void add_event_handler(EventHandler handler) { services_.on_event.push_back(std::move(handler)); }
   // Per-window notifications ("window-moved", "window-resized") in physical pixels.
-  void set_notify_handler(NotifyHandler handler) { on_notify_ = std::move(handler); }
+  void set_notify_handler(NotifyHandler handler) { services_.on_notify = std::move(handler); }
 
   // WindowHost
   bool exists(const std::string& label) override;
@@ -73,7 +80,23 @@ class GtkWindowHost final : public WindowHost {
   // After a crash, before the windows of `ended` load again: the views that
   // hold their groups' processes load first.
   void restart_process_groups(const std::vector<WebKitWebView*>& ended) { groups_->restart(ended); }
+  // Whether the label's window has been made (and not yet destroyed).
+  bool has_window(const std::string& label);
+  // As show, hide and set_always_on_top, at once; false when there is no
+  // such window.
+  bool show_now(const std::string& label);
+  bool hide_now(const std::string& label);
+  bool set_always_on_top_now(const std::string& label, bool on_top);
+  bool set_title(const std::string& label, const std::string& title);
+  // The window as it is now; false or nothing when there is no such window.
   bool is_minimized(const std::string& label);
+  bool is_maximized(const std::string& label);
+  bool is_visible(const std::string& label);
+  bool is_focused(const std::string& label);
+  int scale_factor(const std::string& label);  // 1 without a window
+  std::optional<std::string> title(const std::string& label);
+  std::optional<Size> size(const std::string& label);
+  std::optional<Point> position(const std::string& label);
   std::optional<MonitorInfo> current_monitor(const std::string& label);
   // Moves the window with the pointer while the left button is held; a press
   // already let go is a click and moves nothing.
@@ -92,65 +115,19 @@ class GtkWindowHost final : public WindowHost {
                       std::function<void()> done);
 
  private:
-  struct Entry;
-  std::shared_ptr<Entry> find(const std::string& label);
   // Registers the label, or answers the failure text when it is taken.
-  std::variant<std::shared_ptr<Entry>, std::string> reserve(const WindowSpec& spec);
-  bool request(const std::string& label, std::function<void(Entry&)> work);
-  void create(const std::shared_ptr<Entry>& entry);
-  static void reveal(Entry& entry);
-  static void show_view(Entry& entry);
-  // Runs `work` on the entry after `delay`, unless its window is gone by then.
-  static guint later(std::chrono::milliseconds delay, std::weak_ptr<Entry> entry,
-                     void (*work)(const std::shared_ptr<Entry>&));
-  // The entry as its window holds it; null once the window is gone.
-  static std::shared_ptr<Entry> held(Entry& entry);
-  // Shows the window after the reveal bound, whatever its page has done.
-  static void arm_reveal_bound(const std::shared_ptr<Entry>& entry);
-  static void reveal_when_painted(Entry& entry);
-  static void reveal_once_drawn(std::weak_ptr<Entry> entry);
-  void destroyed(Entry& entry);
-  void emit(const WindowEvent& event);
-
+  std::shared_ptr<WindowEntry> reserve(const WindowSpec& spec, std::string& failure);
+  // The entry of the label while its window exists.
+  std::shared_ptr<WindowEntry> made(const std::string& label);
+  bool request(const std::string& label, std::function<void(WindowEntry&)> work);
+  void create(const std::shared_ptr<WindowEntry>& entry);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
-  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
-  static void on_unmap(GtkWidget*, gpointer);
-  // A transparent window: cleared before each draw, and its page told
-  // whether the screen is composited, now and whenever that changes.
-  static void follow_compositing(Entry& entry);
-  // The web view's settings and its page's start script for the screen's
-  // compositing.
-  void apply_compositing(Entry& entry, bool composited);
-  static void on_composited_changed(GdkScreen* screen, gpointer window);
-  static gboolean on_draw_transparent(GtkWidget*, cairo_t* cr, gpointer self);
-  // A framed card's web view: drawn inside the card's rounded corners, and
-  // as see-through as the page's card asks for.
-  static gboolean on_draw_card(GtkWidget*, cairo_t* cr, gpointer self);
-  static void on_card_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
-  CardShadowCache& shadows(const CardFrame& frame);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self);
-  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
-  static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
-  // The edge a press or motion at x, y of `event_window` would resize the
-  // window from: only on a resizable frameless window that is not maximised.
-  static std::optional<GdkWindowEdge> resize_edge(const Entry& entry, GdkWindow* event_window, double x, double y);
-  static bool past_drag_threshold(GtkWidget* widget, const GdkPoint& from, double x, double y);
-  static void begin_move_drag(Entry& entry, guint32 time);
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
   Options options_;
-  WebKitSettings* settings_ = nullptr;
-  WebKitSettings* composited_settings_ = nullptr;  // transparent windows without a card, composited
-  std::vector<std::unique_ptr<CardShadowCache>> shadows_;  // one per card frame in use
+  WindowServices services_;
   std::unique_ptr<WebProcessGroups> groups_;
-  MessageHandler on_message_;
-  std::vector<EventHandler> on_event_;
-  NotifyHandler on_notify_;
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<Entry>> entries_;
+  LabelRegistry<WindowEntry> entries_;
 };
 
 }  // namespace varu

@@ -28,39 +28,33 @@ void handle_window_operation(GtkWindowHost& windows, std::string_view operation,
     if (!it->is_string()) return responder.reject("invalid args `label` for command `" + std::string(operation) + "`: expected a string");
     label = it->get<std::string>();
   }
-  GtkWindow* window = windows.gtk_window(label);
-  if (!window) return responder.reject("window not found");
-  GtkWidget* widget = GTK_WIDGET(window);
+  if (!windows.has_window(label)) return responder.reject("window not found");
 
   const auto flag = [&]() -> std::optional<bool> {
     const auto it = args.find("value");
     return it != args.end() && it->is_boolean() ? std::optional(it->get<bool>()) : std::nullopt;
   };
-  const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
 
   if (operation == "show") {
-    windows.reveal_when_painted(label);
-    gtk_widget_show(widget);
+    windows.show_now(label);
     return responder.resolve(nullptr);
   }
-  if (operation == "hide") { gtk_widget_hide(widget); return responder.resolve(nullptr); }
+  if (operation == "hide") { windows.hide_now(label); return responder.resolve(nullptr); }
   if (operation == "close") { windows.request_close(label); return responder.resolve(nullptr); }
   if (operation == "set_focus") { windows.focus(label); return responder.resolve(nullptr); }
   if (operation == "is_minimized") return responder.resolve(windows.is_minimized(label));
-  if (operation == "is_maximized") return responder.resolve(static_cast<bool>(gtk_window_is_maximized(window)));
-  if (operation == "is_visible") return responder.resolve(static_cast<bool>(gtk_widget_get_visible(widget)));
-  if (operation == "is_focused") return responder.resolve(static_cast<bool>(gtk_window_is_active(window)));
-  if (operation == "scale_factor") return responder.resolve(scale);
-  if (operation == "title") return responder.resolve(std::string(gtk_window_get_title(window) ? gtk_window_get_title(window) : ""));
+  if (operation == "is_maximized") return responder.resolve(windows.is_maximized(label));
+  if (operation == "is_visible") return responder.resolve(windows.is_visible(label));
+  if (operation == "is_focused") return responder.resolve(windows.is_focused(label));
+  if (operation == "scale_factor") return responder.resolve(windows.scale_factor(label));
+  if (operation == "title") return responder.resolve(windows.title(label).value_or(""));
   if (operation == "inner_size" || operation == "outer_size") {
-    int w = 0, h = 0;
-    gtk_window_get_size(window, &w, &h);
-    return responder.resolve(size_json(w * scale, h * scale));
+    const auto size = windows.size(label).value_or(GtkWindowHost::Size{});
+    return responder.resolve(size_json(size.width, size.height));
   }
   if (operation == "inner_position" || operation == "outer_position") {
-    int x = 0, y = 0;
-    gtk_window_get_position(window, &x, &y);
-    return responder.resolve(position_json(x * scale, y * scale));
+    const auto at = windows.position(label).value_or(GtkWindowHost::Point{});
+    return responder.resolve(position_json(at.x, at.y));
   }
   if (operation == "current_monitor") {
     const auto monitor = windows.current_monitor(label);
@@ -69,13 +63,13 @@ void handle_window_operation(GtkWindowHost& windows, std::string_view operation,
   if (operation == "set_always_on_top") {
     const auto on_top = flag();
     if (!on_top) return responder.reject("invalid args `value` for command `set_always_on_top`: expected a boolean");
-    gtk_window_set_keep_above(window, *on_top);
+    windows.set_always_on_top_now(label, *on_top);
     return responder.resolve(nullptr);
   }
   if (operation == "set_title") {
     const auto it = args.find("value");
     if (it == args.end() || !it->is_string()) return responder.reject("invalid args `value` for command `set_title`: expected a string");
-    gtk_window_set_title(window, it->get_ref<const std::string&>().c_str());
+    windows.set_title(label, it->get_ref<const std::string&>());
     return responder.resolve(nullptr);
   }
   if (operation == "start_dragging") {

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/base/glib_ptr.h"
+#include "host/window/card_paint.h"
+
 namespace varu {
 
 namespace {
@@ -59,10 +62,12 @@ bool view_shows_anything(WebKitWebView* view) {
   GtkWidget* widget = GTK_WIDGET(view);
   const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
   if (w <= 1 || h <= 1 || !gtk_widget_get_mapped(widget)) return false;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(image);
-  gtk_widget_draw(widget, cr);
-  cairo_destroy(cr);
+  const SurfacePtr owned(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  cairo_surface_t* image = owned.get();
+  {
+    const CairoPtr cr(cairo_create(image));
+    gtk_widget_draw(widget, cr.get());
+  }
   cairo_surface_flush(image);
   const unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
@@ -72,7 +77,6 @@ bool view_shows_anything(WebKitWebView* view) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < w && !drawn; x += 2) drawn = (row[x] >> 24) != 0;
   }
-  cairo_surface_destroy(image);
   return drawn;
 }
 
@@ -84,10 +88,9 @@ void after_page_paints(WebKitWebView* view, std::function<void()> done) {
       view, kNextFramePainted, -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void()>> pending(static_cast<std::function<void()>*>(data));
-        if (JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
-          g_object_unref(value);
-        }
+        // The value itself says nothing: that the call has ended is the news.
+        GRef<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
         (*pending)();
       },
       pending);
