@@ -228,9 +228,10 @@ void AppHost::start_desktop(int& argc, char**& argv) {
   host.router = std::make_unique<CommandRouter>(host.invoke_key, &host.manifest.grants);
   host.router->set_dispatcher(
       [&host](Invocation&& invocation) { return host.choices.dispatch(host.app, std::move(invocation)); });
-  route_page_operations(*host.router, PageOperationTargets{host.sql.get(), host.events.get(), host.windows.get(),
-                                                           host.dialogs.get(), &host.manifest,
-                                                           host.choices.set_crash_message});
+  register_page_operations(host.router->operations(),
+                           PageOperationTargets{host.sql.get(), host.events.get(), host.windows.get(),
+                                                host.dialogs.get(), &host.manifest});
+  if (host.choices.add_operations) host.choices.add_operations(host.router->operations());
   host.windows->set_message_handler(
       [&host](const std::string& label, bool local, const Json& message, Responder responder) {
         host.router->route(message, Caller{label, label, local}, std::move(responder));

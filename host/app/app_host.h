@@ -18,6 +18,7 @@
 #include "host/api/window_host.h"
 #include "host/base/json.h"
 #include "host/base/responder.h"
+#include "host/ipc/operations.h"
 #include "host/os/app_paths.h"
 #include "host/runtime/facilities.h"
 #include "host/runtime/log_sink.h"
@@ -51,8 +52,9 @@ struct AppHostChoices {
   std::function<bool(AppContext& app, Invocation&& invocation)> dispatch;
   // Sees every window's event before the page event bus does.
   std::function<void(AppContext& app, const WindowEvent& event)> window_event;
-  // "plugin:app|set_crash_message".
-  std::function<void(const Json& args, Responder responder)> set_crash_message;
+  // Adds the shell's own page operations (such as "plugin:app|set_crash_message")
+  // beside the host's.
+  std::function<void(Operations& operations)> add_operations;
 };
 
 class AppHost {

@@ -9,28 +9,23 @@
 
 namespace varu {
 
-void route_page_operations(CommandRouter& router, PageOperationTargets targets) {
-  router.register_plugin("sql", [targets](std::string_view op, const Json& args, const Caller&, Responder r) {
-    targets.sql->handle(op, args, std::move(r));
-  });
-  router.register_plugin("event", [targets](std::string_view op, const Json& args, const Caller& caller, Responder r) {
-    targets.events->handle(op, args, caller.window_label, std::move(r));
-  });
-  router.register_plugin("window", [targets](std::string_view op, const Json& args, const Caller& caller, Responder r) {
-    handle_window_operation(*targets.windows, op, args, caller, std::move(r));
-  });
-  router.register_plugin("app", [targets](std::string_view op, const Json& args, const Caller&, Responder r) {
-    if (op == "set_app_theme") return set_app_theme_operation(args, std::move(r));
-    if (op == "set_crash_message") return targets.set_crash_message(args, std::move(r));
-    if (op == "version") return r.resolve(targets.manifest->version);
-    if (op == "name") return r.resolve(targets.manifest->name);
-    if (op == "identifier") return r.resolve(targets.manifest->identifier);
-    if (op == "varu_version") return r.resolve(targets.manifest->version);
-    r.reject(CommandRouter::not_found("plugin:app|" + std::string(op)));
-  });
-  router.register_plugin("dialog", [targets](std::string_view op, const Json& args, const Caller& caller, Responder r) {
-    handle_dialog_operation(*targets.dialogs, op, args, caller, std::move(r));
-  });
+void register_app_information_operations(Operations& operations, const ApplicationManifest& manifest) {
+  const auto answer = [&operations](std::string_view name, const std::string& value) {
+    operations.add("app", name, [&value](ArgumentReader&, const Caller&, Responder r) { r.resolve(value); });
+  };
+  answer("version", manifest.version);
+  answer("name", manifest.name);
+  answer("identifier", manifest.identifier);
+  answer("varu_version", manifest.version);
+}
+
+void register_page_operations(Operations& operations, const PageOperationTargets& targets) {
+  register_sql_operations(operations, *targets.sql);
+  register_event_operations(operations, *targets.events);
+  register_window_operations(operations, *targets.windows);
+  register_dialog_operations(operations, *targets.dialogs);
+  register_app_theme_operation(operations);
+  register_app_information_operations(operations, *targets.manifest);
 }
 
 }  // namespace varu

@@ -1,13 +1,9 @@
 #pragma once
-// The table of operations pages call as "plugin:<name>|<operation>": which
-// host piece answers each plugin.
-#include <functional>
-
+// The operations pages call as "plugin:<plugin>|<operation>": each host room
+// adds its own to the router's table.
 #include "host/api/dialogs.h"
 #include "host/api/manifest_types.h"
-#include "host/base/json.h"
-#include "host/base/responder.h"
-#include "host/ipc/command_router.h"
+#include "host/ipc/operations.h"
 #include "host/ipc/page_event_bus.h"
 #include "host/sql/sql_bridge.h"
 #include "host/window/gtk_window_host.h"
@@ -21,10 +17,12 @@ struct PageOperationTargets {
   GtkWindowHost* windows = nullptr;
   Dialogs* dialogs = nullptr;
   const ApplicationManifest* manifest = nullptr;
-  // "plugin:app|set_crash_message": keeps the text shown when the pages cannot be brought back.
-  std::function<void(const Json& args, Responder responder)> set_crash_message;
 };
 
-void route_page_operations(CommandRouter& router, PageOperationTargets targets);
+// "plugin:app|version", "name", "identifier" and "varu_version": the manifest's.
+void register_app_information_operations(Operations& operations, const ApplicationManifest& manifest);
+
+// The operations of every host room: sql, event, window, dialog and app.
+void register_page_operations(Operations& operations, const PageOperationTargets& targets);
 
 }  // namespace varu

@@ -31,10 +31,4 @@ void register_app_theme_operation(Operations& operations) {
   });
 }
 
-void set_app_theme_operation(const Json& args, Responder responder) {
-  Operations operations;
-  register_app_theme_operation(operations);
-  operations.invoke(Operations::key("app", "set_app_theme"), args, Caller{}, std::move(responder));
-}
-
 }  // namespace varu

@@ -18,8 +18,4 @@ void set_app_dark_theme(std::optional<bool> dark);
 // "plugin:app|set_app_theme" with {theme: "dark" | "light" | null}; answers null.
 void register_app_theme_operation(Operations& operations);
 
-// The operation through register_app_theme_operation; kept while the
-// program's start-up still routes the "app" plugin as a whole.
-void set_app_theme_operation(const Json& args, Responder responder);
-
 }  // namespace varu

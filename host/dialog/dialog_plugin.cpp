@@ -49,11 +49,4 @@ void register_dialog_operations(Operations& operations, Dialogs& dialogs) {
   });
 }
 
-void handle_dialog_operation(Dialogs& dialogs, std::string_view operation, const Json& args, const Caller& caller,
-                             Responder responder) {
-  Operations operations;
-  register_dialog_operations(operations, dialogs);
-  operations.invoke(Operations::key("dialog", operation), args, caller, std::move(responder));
-}
-
 }  // namespace varu

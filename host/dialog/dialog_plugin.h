@@ -16,9 +16,4 @@ namespace varu {
 // "confirm" answers true for OK, false for Cancel or Escape.
 void register_dialog_operations(Operations& operations, Dialogs& dialogs);
 
-// One operation by name, through register_dialog_operations; kept while the
-// program's start-up still routes the "dialog" plugin as a whole.
-void handle_dialog_operation(Dialogs& dialogs, std::string_view operation, const Json& args, const Caller& caller,
-                             Responder responder);
-
 }  // namespace varu

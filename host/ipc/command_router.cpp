@@ -49,18 +49,7 @@ void CommandRouter::route(const Json& message, const Caller& caller, Responder r
     }
     const auto args = message.find("args");
     const Json& arguments = (args != message.end() && args->is_object()) ? *args : Json::object();
-    if (operations_.contains(command)) {
-      operations_.invoke(command, arguments, caller, std::move(responder));
-      return;
-    }
-    const std::string_view rest = std::string_view(command).substr(kPluginPrefix.size());
-    const auto bar = rest.find('|');
-    const auto plugin = bar == std::string_view::npos ? plugins_.end() : plugins_.find(rest.substr(0, bar));
-    if (plugin == plugins_.end()) {
-      responder.reject(not_found(command));
-      return;
-    }
-    plugin->second(rest.substr(bar + 1), arguments, caller, std::move(responder));
+    operations_.invoke(command, arguments, caller, std::move(responder));  // "not found" without a handler
     return;
   }
 

@@ -19,16 +19,10 @@ class CommandRouter {
  public:
   // Answers true when it handled (and will answer) the invocation.
   using Dispatcher = std::function<bool(Invocation&&)>;
-  // All the operations of one plugin in one function, answering an operation
-  // it does not know with CommandRouter::not_found. Asked only for keys the
-  // operations table has no handler for.
-  using Plugin = std::function<void(std::string_view operation, const Json& args, const Caller& caller,
-                                    Responder responder)>;
 
   CommandRouter(std::string invoke_key, const GrantTable* grants) : key_(std::move(invoke_key)), grants_(grants) {}
 
   void set_dispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
-  void register_plugin(std::string name, Plugin plugin) { plugins_[std::move(name)] = std::move(plugin); }
   // The page operations; rooms add theirs here.
   Operations& operations() { return operations_; }
   const Operations& operations() const { return operations_; }
@@ -43,7 +37,6 @@ class CommandRouter {
   const GrantTable* grants_;
   Dispatcher dispatcher_;
   Operations operations_;
-  std::map<std::string, Plugin, std::less<>> plugins_;
 };
 
 }  // namespace varu

@@ -113,10 +113,4 @@ void register_event_operations(Operations& operations, PageEventBus& events) {
   });
 }
 
-void PageEventBus::handle(std::string_view operation, const Json& args, const std::string& page, Responder responder) {
-  Operations operations;
-  register_event_operations(operations, *this);
-  operations.invoke(Operations::key("event", operation), args, Caller{page, page, true}, std::move(responder));
-}
-
 }  // namespace varu

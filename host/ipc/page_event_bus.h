@@ -31,10 +31,6 @@ class PageEventBus final : public EventBus {
   void unlisten(const std::string& page, std::uint32_t event_id);
   void forget_page(const std::string& page);
 
-  // One page operation by name, through register_event_operations; kept
-  // while the program's start-up still routes the "event" plugin as a whole.
-  void handle(std::string_view operation, const Json& args, const std::string& page, Responder responder);
-
  private:
   friend void register_event_operations(Operations& operations, PageEventBus& events);
   struct PageListener {

@@ -68,12 +68,6 @@ void register_sql_operations(Operations& operations, SqlBridge& sql) {
   });
 }
 
-void SqlBridge::handle(std::string_view operation, const Json& args, Responder responder) {
-  Operations operations;
-  register_sql_operations(operations, *this);
-  operations.invoke(Operations::key("sql", operation), args, Caller{}, std::move(responder));
-}
-
 void SqlBridge::load(const std::string& url, Responder responder) {
   std::string error;
   std::shared_ptr<SqlPool> pool = pool_for(url, error);

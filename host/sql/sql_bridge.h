@@ -31,10 +31,6 @@ class SqlBridge {
   // and the file; answers a failure text.
   std::optional<std::string> preload(const std::string& url);
 
-  // One page operation by name, through register_sql_operations; kept while
-  // the program's start-up still routes the "sql" plugin as a whole.
-  void handle(std::string_view operation, const Json& args, Responder responder);
-
   // Ends every handle, lets queued statements finish and closes every pool.
   void close_all();
 

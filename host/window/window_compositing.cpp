@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/webview/start_script.h"
-#include "host/window/page_scripts.h"
+#include "host/webview/caret_blink.h"
 #include "host/window/window_entry.h"
 #include "host/window/window_geometry.h"
 #include "host/window/window_services.h"

@@ -1,5 +1,10 @@
 #include "host/window/window_plugin.h"
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace varu {
 namespace {
 
@@ -17,70 +22,88 @@ Json monitor_json(const MonitorInfo& m) {
   return out;
 }
 
+// The window an operation acts on: its `label` argument when given, else the
+// caller's own; nullopt once the answer is given.
+std::optional<std::string> target_window(GtkWindowHost& windows, ArgumentReader& args, const Caller& caller,
+                                         Responder& responder) {
+  std::string label = caller.window_label;
+  if (const Json* given = args.find("label")) {
+    if (!given->is_string()) {
+      args.fail("label", "expected a string");
+      responder.reject(args.error());
+      return std::nullopt;
+    }
+    label = given->get<std::string>();
+  }
+  if (!windows.has_window(label)) {
+    responder.reject("window not found");
+    return std::nullopt;
+  }
+  return label;
+}
+
 }  // namespace
 
-void handle_window_operation(GtkWindowHost& windows, std::string_view operation, const Json& args, const Caller& caller,
-                             Responder responder) {
-  if (operation == "get_all_windows") return responder.resolve(windows.labels());
-
-  std::string label = caller.window_label;
-  if (const auto it = args.find("label"); it != args.end()) {
-    if (!it->is_string()) return responder.reject("invalid args `label` for command `" + std::string(operation) + "`: expected a string");
-    label = it->get<std::string>();
-  }
-  if (!windows.has_window(label)) return responder.reject("window not found");
-
-  const auto flag = [&]() -> std::optional<bool> {
-    const auto it = args.find("value");
-    return it != args.end() && it->is_boolean() ? std::optional(it->get<bool>()) : std::nullopt;
+void register_window_operations(Operations& operations, GtkWindowHost& windows) {
+  operations.add("window", "get_all_windows",
+                 [&windows](ArgumentReader&, const Caller&, Responder r) { r.resolve(windows.labels()); });
+  // The others act on one window.
+  using Act = std::function<void(const std::string& label, ArgumentReader& args, Responder& r)>;
+  const auto add = [&operations, &windows](std::string_view name, Act act) {
+    operations.add("window", name, [&windows, act = std::move(act)](ArgumentReader& args, const Caller& caller,
+                                                                    Responder r) {
+      if (const auto label = target_window(windows, args, caller, r)) act(*label, args, r);
+    });
   };
-
-  if (operation == "show") {
-    windows.show_now(label);
-    return responder.resolve(nullptr);
+  const auto done = [](Responder& r) { r.resolve(nullptr); };
+  add("show", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.show_now(label); done(r); });
+  add("hide", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.hide_now(label); done(r); });
+  add("close", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.request_close(label); done(r); });
+  add("set_focus", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.focus(label); done(r); });
+  add("start_dragging",
+      [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.start_dragging(label); done(r); });
+  add("internal_toggle_maximize",
+      [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.toggle_maximize(label); done(r); });
+  add("is_minimized", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_minimized(label)); });
+  add("is_maximized", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_maximized(label)); });
+  add("is_visible", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_visible(label)); });
+  add("is_focused", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_focused(label)); });
+  add("scale_factor", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.scale_factor(label)); });
+  add("title", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.title(label).value_or("")); });
+  for (const std::string_view name : {"inner_size", "outer_size"}) {
+    add(name, [&windows](const std::string& label, ArgumentReader&, Responder& r) {
+      const auto size = windows.size(label).value_or(GtkWindowHost::Size{});
+      r.resolve(size_json(size.width, size.height));
+    });
   }
-  if (operation == "hide") { windows.hide_now(label); return responder.resolve(nullptr); }
-  if (operation == "close") { windows.request_close(label); return responder.resolve(nullptr); }
-  if (operation == "set_focus") { windows.focus(label); return responder.resolve(nullptr); }
-  if (operation == "is_minimized") return responder.resolve(windows.is_minimized(label));
-  if (operation == "is_maximized") return responder.resolve(windows.is_maximized(label));
-  if (operation == "is_visible") return responder.resolve(windows.is_visible(label));
-  if (operation == "is_focused") return responder.resolve(windows.is_focused(label));
-  if (operation == "scale_factor") return responder.resolve(windows.scale_factor(label));
-  if (operation == "title") return responder.resolve(windows.title(label).value_or(""));
-  if (operation == "inner_size" || operation == "outer_size") {
-    const auto size = windows.size(label).value_or(GtkWindowHost::Size{});
-    return responder.resolve(size_json(size.width, size.height));
+  for (const std::string_view name : {"inner_position", "outer_position"}) {
+    add(name, [&windows](const std::string& label, ArgumentReader&, Responder& r) {
+      const auto at = windows.position(label).value_or(GtkWindowHost::Point{});
+      r.resolve(position_json(at.x, at.y));
+    });
   }
-  if (operation == "inner_position" || operation == "outer_position") {
-    const auto at = windows.position(label).value_or(GtkWindowHost::Point{});
-    return responder.resolve(position_json(at.x, at.y));
-  }
-  if (operation == "current_monitor") {
+  add("current_monitor", [&windows](const std::string& label, ArgumentReader&, Responder& r) {
     const auto monitor = windows.current_monitor(label);
-    return responder.resolve(monitor ? monitor_json(*monitor) : Json());
-  }
-  if (operation == "set_always_on_top") {
-    const auto on_top = flag();
-    if (!on_top) return responder.reject("invalid args `value` for command `set_always_on_top`: expected a boolean");
-    windows.set_always_on_top_now(label, *on_top);
-    return responder.resolve(nullptr);
-  }
-  if (operation == "set_title") {
-    const auto it = args.find("value");
-    if (it == args.end() || !it->is_string()) return responder.reject("invalid args `value` for command `set_title`: expected a string");
-    windows.set_title(label, it->get_ref<const std::string&>());
-    return responder.resolve(nullptr);
-  }
-  if (operation == "start_dragging") {
-    windows.start_dragging(label);
-    return responder.resolve(nullptr);
-  }
-  if (operation == "internal_toggle_maximize") {
-    windows.toggle_maximize(label);
-    return responder.resolve(nullptr);
-  }
-  responder.reject(CommandRouter::not_found("plugin:window|" + std::string(operation)));
+    r.resolve(monitor ? monitor_json(*monitor) : Json());
+  });
+  add("set_always_on_top", [&windows, done](const std::string& label, ArgumentReader& args, Responder& r) {
+    const Json* value = args.find("value");
+    if (!value || !value->is_boolean()) {
+      args.fail("value", "expected a boolean");
+      return r.reject(args.error());
+    }
+    windows.set_always_on_top_now(label, value->get<bool>());
+    done(r);
+  });
+  add("set_title", [&windows, done](const std::string& label, ArgumentReader& args, Responder& r) {
+    const Json* value = args.find("value");
+    if (!value || !value->is_string()) {
+      args.fail("value", "expected a string");
+      return r.reject(args.error());
+    }
+    windows.set_title(label, value->get_ref<const std::string&>());
+    done(r);
+  });
 }
 
 }  // namespace varu

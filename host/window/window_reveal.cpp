@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/base/glib_ptr.h"
+#include "host/webview/page_scripts.h"
+#include "host/webview/script_template.h"
 #include "host/window/card_paint.h"
 
 namespace varu {
@@ -44,13 +47,6 @@ void set_shapes(GtkWidget* window, bool hidden) {
   }
 }
 
-// The next frame's callbacks run just before that frame is painted; a task
-// queued from them runs once it has been. It runs in the page's own world:
-// the pages are the program's own, and a world of its own would give every
-// window a second set of script globals for as long as it is open.
-constexpr const char* kNextFramePainted =
-    "await new Promise((done) => requestAnimationFrame(() => setTimeout(done))); return true;";
-
 }  // namespace
 
 void keep_out_of_sight(GtkWidget* window) {
@@ -84,8 +80,12 @@ void bring_into_sight(GtkWidget* window) { set_shapes(window, false); }
 
 void after_page_paints(WebKitWebView* view, std::function<void()> done) {
   auto* pending = std::make_unique<std::function<void()>>(std::move(done)).release();
+  // Runs in the page's own world: the pages are the program's own, and a world
+  // of its own would give every window a second set of script globals for as
+  // long as it is open.
+  const std::string body = function_call_body(page_scripts::next_frame_painted);
   webkit_web_view_call_async_javascript_function(
-      view, kNextFramePainted, -1, nullptr, nullptr, nullptr, nullptr,
+      view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void()>> pending(static_cast<std::function<void()>*>(data));
         // The value itself says nothing: that the call has ended is the news.

@@ -24,10 +24,4 @@ void register_crash_message_operation(Operations& operations, CrashMessage& into
   });
 }
 
-void set_crash_message_operation(CrashMessage& into, const Json& args, Responder responder) {
-  Operations operations;
-  register_crash_message_operation(operations, into);
-  operations.invoke(Operations::key("app", "set_crash_message"), args, Caller{}, std::move(responder));
-}
-
 }  // namespace varu

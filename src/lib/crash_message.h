@@ -24,8 +24,4 @@ std::string crash_message_text(const CrashMessage& given, const std::string& nam
 // keeps them in `into` and answers null.
 void register_crash_message_operation(Operations& operations, CrashMessage& into);
 
-// The operation through register_crash_message_operation; kept while the
-// program's start-up still routes the "app" plugin as a whole.
-void set_crash_message_operation(CrashMessage& into, const Json& args, Responder responder);
-
 }  // namespace varu

@@ -94,8 +94,8 @@ AppHostChoices choices(bool automation, CrashMessage& crash_message) {
   };
   c.dispatch = [](AppContext& app, Invocation&& invocation) { return dispatch_command(app, std::move(invocation)); };
   c.window_event = handle_window_event;
-  c.set_crash_message = [&crash_message](const Json& args, Responder responder) {
-    set_crash_message_operation(crash_message, args, std::move(responder));
+  c.add_operations = [&crash_message](Operations& operations) {
+    register_crash_message_operation(operations, crash_message);
   };
   return c;
 }

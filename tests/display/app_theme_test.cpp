@@ -20,10 +20,12 @@ bool prefers_dark() {
 Outcome run(const Json& args) {
   std::optional<Outcome> outcome;
   int answers = 0;
-  set_app_theme_operation(args, Responder([&](Outcome o) {
-                            outcome = std::move(o);
-                            ++answers;
-                          }));
+  Operations operations;
+  register_app_theme_operation(operations);
+  operations.invoke("plugin:app|set_app_theme", args, Caller{}, Responder([&](Outcome o) {
+                      outcome = std::move(o);
+                      ++answers;
+                    }));
   EXPECT_EQ(answers, 1);
   return *outcome;
 }

@@ -56,8 +56,10 @@ class WindowOperationsTest : public ::testing::Test {
   // The answer of one operation, called by the page of `note-1`.
   Outcome run(const std::string& operation, Json args = Json::object()) {
     std::optional<Outcome> out;
-    handle_window_operation(*windows, operation, args, Caller{"note-1", "note-1", true},
-                            Responder([&out](Outcome o) { out = std::move(o); }));
+    Operations operations;
+    register_window_operations(operations, *windows);
+    operations.invoke(Operations::key("window", operation), args, Caller{"note-1", "note-1", true},
+                      Responder([&out](Outcome o) { out = std::move(o); }));
     EXPECT_TRUE(out) << operation << " left unanswered";
     return out.value_or(Outcome{false, "unanswered"});
   }

@@ -28,10 +28,12 @@ Responder recording(Answer& answer) {
 class RouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    router.register_plugin("window", [this](std::string_view op, const Json& args, const Caller& caller, Responder r) {
-      plugin_calls.push_back(std::string(op) + "@" + caller.window_label);
-      r.resolve(args);
-    });
+    for (const char* operation : {"set_always_on_top", "close", "minimize"}) {
+      router.operations().add("window", operation, [this](ArgumentReader& args, const Caller& caller, Responder r) {
+        plugin_calls.push_back(args.command() + "@" + caller.window_label);
+        r.resolve(nullptr);
+      });
+    }
     router.set_dispatcher([this](Invocation&& inv) {
       if (inv.name != "debug_log") return false;
       dispatched.push_back(inv.name + "@" + inv.window_label);
@@ -121,7 +123,7 @@ TEST_F(RouterTest, UnknownNamesAnswerNotFound) {
   EXPECT_EQ(error_of(send(call("plugin:sql|select"))), "Command plugin:sql|select not found");
 }
 
-TEST_F(RouterTest, GrantedKeysReachTheirRegisteredOperationBeforeAWholePlugin) {
+TEST_F(RouterTest, GrantedKeysReachTheirOperationWithItsArguments) {
   std::vector<std::string> operation_calls;
   const auto record = [&operation_calls](ArgumentReader& args, const Caller& caller, Responder r) {
     operation_calls.push_back(args.command() + "@" + caller.window_label);
@@ -141,9 +143,8 @@ TEST_F(RouterTest, GrantedKeysReachTheirRegisteredOperationBeforeAWholePlugin) {
   EXPECT_EQ(error_of(send(call("plugin:window|minimize"))), "Command plugin:window|minimize not allowed by ACL");
   EXPECT_EQ(operation_calls, (std::vector<std::string>{"close@note-3", "close@main"}));
 
-  // Keys the table has no handler for still reach the whole plugin.
-  EXPECT_EQ(send(call("plugin:window|hide")).count, 1);
-  EXPECT_EQ(plugin_calls, (std::vector<std::string>{"hide@main"}));
+  // Granted, but no room handles it.
+  EXPECT_EQ(error_of(send(call("plugin:window|hide"))), "Command plugin:window|hide not found");
 }
 
 TEST_F(RouterTest, RawBytesReachTheDispatcherAsBytes) {

@@ -1,53 +1,27 @@
 // Which granted "plugin:" keys have a handler: every key the grant table
-// grants is registered by a room or listed here as answered "not found", and
-// no room registers a key that no grant names (the router would never let a
-// page reach it).
+// grants is registered by the program's start-up (the host rooms' operations
+// and the shell's own) or listed here as answered "not found", and nothing is
+// registered that no grant names (the router would never let a page reach it).
+// Needs an X display for the window host (run under xvfb-run).
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 
-#include "host/ipc/operations.h"
-#include "host/ipc/page_event_bus.h"
-#include "host/sql/sql_bridge.h"
+#include "host/app/page_operations.h"
+#include "host/base/glib_ptr.h"
+#include "manifest/build_manifest.h"
 #include "manifest/grant_table.h"
 #include "src/lib/crash_message.h"
-#include "tests/fakes/desktop_operation_keys.h"
+#include "tests/fakes/fake_dialogs.h"
 
 namespace varu {
 namespace {
-
-// Registered as a whole plugin by the program's start-up (route_plugins):
-// the windows' operations and the application's own information.
-constexpr std::string_view kRegisteredByStartUp[] = {
-    "plugin:window|close",
-    "plugin:window|current_monitor",
-    "plugin:window|get_all_windows",
-    "plugin:window|hide",
-    "plugin:window|inner_position",
-    "plugin:window|inner_size",
-    "plugin:window|internal_toggle_maximize",
-    "plugin:window|is_focused",
-    "plugin:window|is_maximized",
-    "plugin:window|is_minimized",
-    "plugin:window|is_visible",
-    "plugin:window|outer_position",
-    "plugin:window|outer_size",
-    "plugin:window|scale_factor",
-    "plugin:window|set_always_on_top",
-    "plugin:window|set_focus",
-    "plugin:window|set_title",
-    "plugin:window|show",
-    "plugin:window|start_dragging",
-    "plugin:window|title",
-    "plugin:app|identifier",
-    "plugin:app|name",
-    "plugin:app|varu_version",
-    "plugin:app|version",
-};
 
 // Granted so that the page library's own calls pass the grant check; the
 // program has no use for them and answers "Command {key} not found".
@@ -89,23 +63,23 @@ bool without_handler(const std::string& key) {
 class GrantedOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_sql_operations(operations, sql);
-    register_event_operations(operations, events);
-    register_crash_message_operation(operations, crash_message);
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto data = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    context = GRef<WebKitWebContext>::adopt(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
+    windows = std::make_unique<GtkWindowHost>(GtkWindowHost::Options{context.get(), "key", false});
+    register_page_operations(operations, PageOperationTargets{&sql, &events, windows.get(), &dialogs, &manifest});
+    register_crash_message_operation(operations, crash_message);  // what run() adds
     for (const std::string& key : operations.keys()) registered.insert(key);
-    const auto add_elsewhere = [this](const auto& keys) {
-      for (const std::string_view key : keys) {
-        EXPECT_TRUE(registered.insert(std::string(key)).second) << key << " is registered twice";
-      }
-    };
-    add_elsewhere(testing::kDialogOperationKeys);
-    add_elsewhere(testing::kAppThemeOperationKeys);
-    add_elsewhere(kRegisteredByStartUp);
   }
 
   // Never opened: registering reads no database.
   SqlBridge sql{std::filesystem::temp_directory_path() / "varu-granted-operations-unused"};
   PageEventBus events{[](const std::string&, const std::string&) {}};
+  testing::FakeDialogs dialogs;
+  ApplicationManifest manifest = build_manifest(AssetSet());
+  GRef<WebKitWebContext> context;
+  std::unique_ptr<GtkWindowHost> windows;
   CrashMessage crash_message;
   Operations operations;
   std::set<std::string> registered;
