@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "host/dialog/app_theme.h"
-#include "host/dialog/dialog_plugin.h"
-#include "host/window/window_plugin.h"
+#include "host/dialog/dialog_operations.h"
+#include "host/window/window_operations.h"
 
 namespace varu {
 

@@ -12,7 +12,7 @@
 #include "host/runtime/main_loop.h"
 #include "host/webview/local_origin.h"
 #include "host/window/gtk_window_host.h"
-#include "host/window/window_plugin.h"
+#include "host/window/window_operations.h"
 #include "tests/support/embedded_page.h"
 
 namespace varu {

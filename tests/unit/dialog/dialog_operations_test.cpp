@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "host/dialog/dialog_plugin.h"
+#include "host/dialog/dialog_operations.h"
 #include "tests/fakes/fake_dialogs.h"
 
 namespace varu {

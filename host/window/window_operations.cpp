@@ -1,4 +1,4 @@
-#include "host/window/window_plugin.h"
+#include "host/window/window_operations.h"
 
 #include <functional>
 #include <optional>

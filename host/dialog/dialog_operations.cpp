@@ -1,4 +1,4 @@
-#include "host/dialog/dialog_plugin.h"
+#include "host/dialog/dialog_operations.h"
 
 #include <memory>
 #include <optional>
