@@ -75,14 +75,19 @@ GVariant* pixmap_array(const RgbaImage& image) {
   return g_variant_builder_end(&builder);
 }
 
+// The parts of an entry a menu shows: its text and whether it can be picked.
+void show_entry(DbusmenuMenuitem* item, const TrayMenuItem& entry) {
+  const std::string label = dbusmenu_label(valid_utf8(entry.text));
+  dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, label.c_str());
+  dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
+}
+
 GRef<DbusmenuMenuitem> build_menu_root(const std::vector<TrayMenuItem>& items, gpointer self,
                                         GCallback on_activated) {
   auto root = GRef<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
   for (const auto& entry : items) {
     auto item = GRef<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
-    const std::string label = dbusmenu_label(valid_utf8(entry.text));
-    dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_LABEL, label.c_str());
-    dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
+    show_entry(item.get(), entry);
     g_object_set_data_full(G_OBJECT(item.get()), kMenuItemIdKey, g_strdup(entry.id.c_str()), g_free);
     g_signal_connect(item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, on_activated, self);
     dbusmenu_menuitem_child_append(root.get(), item.get());  // takes its own reference
@@ -111,10 +116,7 @@ bool update_menu_in_place(DbusmenuMenuitem* root, const std::vector<TrayMenuItem
   }
   index = 0;
   for (GList* child = children; child; child = child->next, ++index) {
-    auto* item = DBUSMENU_MENUITEM(child->data);
-    const std::string label = dbusmenu_label(valid_utf8(items[index].text));
-    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, label.c_str());
-    dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, items[index].enabled);
+    show_entry(DBUSMENU_MENUITEM(child->data), items[index]);
   }
   return true;
 }

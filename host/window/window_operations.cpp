@@ -55,54 +55,57 @@ void register_window_operations(Operations& operations, GtkWindowHost& windows) 
       if (const auto label = target_window(windows, args, caller, r)) act(*label, args, r);
     });
   };
-  const auto done = [](Responder& r) { r.resolve(nullptr); };
-  add("show", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.show_now(label); done(r); });
-  add("hide", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.hide_now(label); done(r); });
-  add("close", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.request_close(label); done(r); });
-  add("set_focus", [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.focus(label); done(r); });
-  add("start_dragging",
-      [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.start_dragging(label); done(r); });
-  add("internal_toggle_maximize",
-      [&windows, done](const std::string& label, ArgumentReader&, Responder& r) { windows.toggle_maximize(label); done(r); });
-  add("is_minimized", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_minimized(label)); });
-  add("is_maximized", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_maximized(label)); });
-  add("is_visible", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_visible(label)); });
-  add("is_focused", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.is_focused(label)); });
-  add("scale_factor", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.scale_factor(label)); });
-  add("title", [&windows](const std::string& label, ArgumentReader&, Responder& r) { r.resolve(windows.title(label).value_or("")); });
-  for (const std::string_view name : {"inner_size", "outer_size"}) {
-    add(name, [&windows](const std::string& label, ArgumentReader&, Responder& r) {
-      const auto size = windows.size(label).value_or(GtkWindowHost::Size{});
-      r.resolve(size_json(size.width, size.height));
+  // Those that read no argument but the label: their answer is what `read` returns.
+  using Read = Json (*)(GtkWindowHost& w, const std::string& label);
+  const auto answer = [&add, &windows](std::string_view name, Read read) {
+    add(name, [&windows, read](const std::string& label, ArgumentReader&, Responder& r) {
+      r.resolve(read(windows, label));
     });
-  }
-  for (const std::string_view name : {"inner_position", "outer_position"}) {
-    add(name, [&windows](const std::string& label, ArgumentReader&, Responder& r) {
-      const auto at = windows.position(label).value_or(GtkWindowHost::Point{});
-      r.resolve(position_json(at.x, at.y));
-    });
-  }
-  add("current_monitor", [&windows](const std::string& label, ArgumentReader&, Responder& r) {
-    const auto monitor = windows.current_monitor(label);
-    r.resolve(monitor ? monitor_json(*monitor) : Json());
+  };
+  answer("show", [](GtkWindowHost& w, const std::string& l) { w.show_now(l); return Json(); });
+  answer("hide", [](GtkWindowHost& w, const std::string& l) { w.hide_now(l); return Json(); });
+  answer("close", [](GtkWindowHost& w, const std::string& l) { w.request_close(l); return Json(); });
+  answer("set_focus", [](GtkWindowHost& w, const std::string& l) { w.focus(l); return Json(); });
+  answer("start_dragging", [](GtkWindowHost& w, const std::string& l) { w.start_dragging(l); return Json(); });
+  answer("internal_toggle_maximize",
+         [](GtkWindowHost& w, const std::string& l) { w.toggle_maximize(l); return Json(); });
+  answer("is_minimized", [](GtkWindowHost& w, const std::string& l) { return Json(w.is_minimized(l)); });
+  answer("is_maximized", [](GtkWindowHost& w, const std::string& l) { return Json(w.is_maximized(l)); });
+  answer("is_visible", [](GtkWindowHost& w, const std::string& l) { return Json(w.is_visible(l)); });
+  answer("is_focused", [](GtkWindowHost& w, const std::string& l) { return Json(w.is_focused(l)); });
+  answer("scale_factor", [](GtkWindowHost& w, const std::string& l) { return Json(w.scale_factor(l)); });
+  answer("title", [](GtkWindowHost& w, const std::string& l) { return Json(w.title(l).value_or("")); });
+  const Read size = [](GtkWindowHost& w, const std::string& l) {
+    const auto size = w.size(l).value_or(GtkWindowHost::Size{});
+    return size_json(size.width, size.height);
+  };
+  const Read position = [](GtkWindowHost& w, const std::string& l) {
+    const auto at = w.position(l).value_or(GtkWindowHost::Point{});
+    return position_json(at.x, at.y);
+  };
+  for (const std::string_view name : {"inner_size", "outer_size"}) answer(name, size);
+  for (const std::string_view name : {"inner_position", "outer_position"}) answer(name, position);
+  answer("current_monitor", [](GtkWindowHost& w, const std::string& l) {
+    const auto monitor = w.current_monitor(l);
+    return monitor ? monitor_json(*monitor) : Json();
   });
-  add("set_always_on_top", [&windows, done](const std::string& label, ArgumentReader& args, Responder& r) {
+  add("set_always_on_top", [&windows](const std::string& label, ArgumentReader& args, Responder& r) {
     const Json* value = args.find("value");
     if (!value || !value->is_boolean()) {
       args.fail("value", "expected a boolean");
       return r.reject(args.error());
     }
     windows.set_always_on_top_now(label, value->get<bool>());
-    done(r);
+    r.resolve(nullptr);
   });
-  add("set_title", [&windows, done](const std::string& label, ArgumentReader& args, Responder& r) {
+  add("set_title", [&windows](const std::string& label, ArgumentReader& args, Responder& r) {
     const Json* value = args.find("value");
     if (!value || !value->is_string()) {
       args.fail("value", "expected a string");
       return r.reject(args.error());
     }
     windows.set_title(label, value->get_ref<const std::string&>());
-    done(r);
+    r.resolve(nullptr);
   });
 }
 
