@@ -14,7 +14,7 @@ import { spawn } from 'node:child_process';
 import { homeWithNotes } from './panelSupport.mjs';
 import { IDENTIFIER, alive, eventually, sleep, startDisplay } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
-import { activeWindow, answerDialog, dialogs, startPlain, webProcesses, xdotool, xWindows } from './robustSupport.mjs';
+import { activeWindow, answerDialog, dialogs, startPlain, webProcesses, windowColours, xdotool, xWindows } from './robustSupport.mjs';
 
 describe('one running copy per configuration folder', () => {
   let screen, tray;
@@ -257,8 +257,14 @@ describe('a first start and the display backend', () => {
     copies.push(copy);
     return { home, copy, wayland };
   };
-  const panelShown = async () =>
-    (await xWindows(screen.display)).some((w) => w.title === 'Varu Notes' && w.mapped && w.width === 490 && w.height === 640);
+  const panelWindow = async () =>
+    (await xWindows(screen.display)).find((w) => w.title === 'Varu Notes' && w.mapped && w.width === 490 && w.height === 640);
+  const panelShown = async () => (await panelWindow()) !== undefined;
+  // The page drawn in it: its web process has opened its display too.
+  const panelPainted = async () => {
+    const panel = await panelWindow();
+    return panel !== undefined && (await windowColours(screen.display, panel.id)) > 16;
+  };
 
   test('shows the panel at 490 x 640, makes notes.db and writes the log, every line in its format', async () => {
     const { home, copy } = await start({ waylandSession: false });
@@ -276,7 +282,7 @@ describe('a first start and the display backend', () => {
 
   test('in a Wayland session with an X display is X11: the panel shows there and the compositor is never asked', async () => {
     const { copy, wayland } = await start();
-    assert.ok(await eventually(panelShown, 30000), `no panel on the X display: ${copy.stderr}`);
+    assert.ok(await eventually(panelPainted, 30000), `no panel page on the X display: ${copy.stderr}`);
     assert.equal(wayland.connected(), false, 'the program spoke to the Wayland compositor');
     assert.ok(copy.running(), copy.stderr);
   });

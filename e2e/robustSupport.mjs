@@ -123,6 +123,11 @@ export function xdotool(display, ...args) {
   return xrun(display, 'xdotool', args);
 }
 
+/** How many colours one X window of `display` shows: one while nothing is painted in it. */
+export async function windowColours(display, id) {
+  return Number((await xrun(display, 'import', ['-window', id, '-format', '%k', 'info:'])).trim());
+}
+
 /** The colour of one screen pixel of `display` as [r, g, b]. */
 export async function pixel(display, x, y) {
   const text = await xrun(display, 'import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']);

@@ -9,7 +9,8 @@ namespace varu {
 // user set still decides among the allowed backends. Before GTK opens one.
 void allow_display_backends();
 
-// Sets up GTK on the allowed backends; false when no display could be opened.
+// Sets up GTK on the allowed backends, and has the processes started later
+// open the same kind of display; false when no display could be opened.
 bool open_display(int& argc, char**& argv);
 
 }  // namespace varu
