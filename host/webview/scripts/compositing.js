@@ -8,8 +8,11 @@
     if (!window.__VARU_FRAMED__) return;
     var root = document.getElementById('root');
     var card = root && root.firstElementChild;
-    var bg = card ? card.style.backgroundColor : '';
-    var m = /^rgba?\(([^)]*)\)$/.exec(bg || '');
+    // Read from the style attribute, never through element.style: the first
+    // read of any element's style builds the page's style declaration
+    // prototype (an accessor for every CSS property), about 0.1 to 0.2 MiB
+    // that the page would keep while its window is open.
+    var m = /(?:^|;)\s*background(?:-color)?\s*:\s*rgba?\(([^)]*)\)/i.exec((card && card.getAttribute('style')) || '');
     if (!m) return;
     var v = m[1].split(',').map(Number);
     var ground = { r: v[0], g: v[1], b: v[2], a: v.length > 3 ? v[3] : 1 };
@@ -18,7 +21,12 @@
     if (text === window.__VARU_CARD_GROUND__) return;
     window.__VARU_CARD_GROUND__ = text;
     var el = document.documentElement;
-    el.style.setProperty($CARD_GROUND_PROPERTY$, 'rgb(' + v[0] + ',' + v[1] + ',' + v[2] + ')');
+    var name = $CARD_GROUND_PROPERTY$;
+    var others = (el.getAttribute('style') || '').split(';').filter(function (d) {
+      return d.trim() && d.split(':')[0].trim() !== name;
+    });
+    others.push(name + ': rgb(' + v[0] + ',' + v[1] + ',' + v[2] + ')');
+    el.setAttribute('style', others.join(';'));
     el.classList.add(groundClass);
     window.webkit.messageHandlers[$CARD_CHANNEL$].postMessage(ground);
   }

@@ -187,5 +187,60 @@ TEST(PageScripts, CompositingSetsTheDocumentsClasses) {
   }
 }
 
+// A framed note page with its card: the card's style attribute as the page
+// writes it. Reading any element's style property fails the run, since the
+// host's scripts must not make the page build its style declarations.
+constexpr const char* kFramedPage = R"JS(
+var window = globalThis;
+var grounds = [];
+var observed = null;
+window.webkit = { messageHandlers: { 'varu-card': { postMessage: function (m) { grounds.push(m); } } } };
+function element(style) {
+  var attributes = { style: style };
+  var classes = [];
+  var el = {
+    classes: classes,
+    classList: { add: function (n) { if (classes.indexOf(n) < 0) classes.push(n); }, toggle: function () {} },
+    getAttribute: function (n) { return n in attributes ? attributes[n] : null; },
+    setAttribute: function (n, v) { attributes[n] = String(v); }
+  };
+  Object.defineProperty(el, 'style', { get: function () { throw new Error('element.style was read'); } });
+  return el;
+}
+var card = element('background: rgba(254,240,138,0.7); color: #333');
+var root = element(null);
+root.firstElementChild = card;
+var html = element('--other: 1px');
+var document = {
+  addEventListener: function () {},
+  getElementById: function (id) { return id === 'root' ? root : null; },
+  documentElement: html
+};
+var MutationObserver = function (callback) {
+  this.observe = function () { observed = callback; };
+};
+)JS";
+
+TEST(PageScripts, AFramedCardReportsItsGroundFromItsStyleAttribute) {
+  Engine engine;
+  engine.run(kFramedPage);
+  engine.run(compositing_script(true, true));
+  EXPECT_EQ(engine.run("JSON.stringify(grounds)"), R"([{"r":254,"g":240,"b":138,"a":0.7}])");
+  EXPECT_EQ(engine.run("html.getAttribute('style')"), std::string("--other: 1px;") + kCardGroundProperty + ": rgb(254,240,138)");
+  EXPECT_EQ(engine.run("JSON.stringify(html.classes)"), std::string("[\"") + kCardGroundClass + "\"]");
+
+  // A new colour replaces the page's ground; the same one is not told twice.
+  engine.run("card.setAttribute('style', 'color: #333; background: rgba(10,20,30,1)'); observed(); observed();");
+  engine.run("");  // the reports wait for a microtask
+  EXPECT_EQ(engine.run("JSON.stringify(grounds.slice(1))"), R"([{"r":10,"g":20,"b":30,"a":1}])");
+  EXPECT_EQ(engine.run("html.getAttribute('style')"), std::string("--other: 1px;") + kCardGroundProperty + ": rgb(10,20,30)");
+
+  // A card with no colour of its own, or one that is no number, tells nothing.
+  engine.run("card.setAttribute('style', 'background: rgba(x,1,2,1)'); observed();");
+  engine.run("card.setAttribute('style', 'color: red'); observed();");
+  engine.run("");
+  EXPECT_EQ(engine.run("String(grounds.length)"), "2");
+}
+
 }  // namespace
 }  // namespace varu
