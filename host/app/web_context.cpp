@@ -7,6 +7,13 @@
 namespace varu {
 
 GRef<WebKitWebContext> make_web_context(const WebContextSettings& settings) {
+  // One web process holds many small pages. Each leaves the garbage of its
+  // start behind, which the young-generation collections that follow move to
+  // the old generation, where it waits for a full collection that a settled
+  // page never asks for: about 0.15 MiB a window. With every collection a
+  // full one the script heap stays near what the pages hold. Set before the
+  // first web process starts, which inherits it; a value the user set wins.
+  g_setenv("JSC_useGenerationalGC", "false", FALSE);
   auto data = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", settings.storage_dir.c_str(), "base-cache-directory",
       (settings.storage_dir / "cache").c_str(), nullptr));
