@@ -2,6 +2,21 @@
 
 namespace varu {
 
+std::string reply_json(Outcome outcome) {
+  if (outcome.json_text) {
+    std::string reply;
+    reply.reserve(outcome.json_text->size() + 24);
+    reply += outcome.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+    reply += *outcome.json_text;
+    reply += '}';
+    return reply;
+  }
+  Json answer = Json::object();
+  answer["ok"] = outcome.ok;
+  answer[outcome.ok ? "value" : "error"] = std::move(outcome.value);
+  return dump_json(answer);
+}
+
 Responder::Responder(Sink sink) : state_(std::make_unique<State>()) { state_->sink = std::move(sink); }
 
 Responder::~Responder() {
@@ -9,6 +24,8 @@ Responder::~Responder() {
 }
 
 void Responder::resolve(Json value) { send({true, std::move(value)}); }
+
+void Responder::resolve_json(std::string json_text) { send({true, Json(), std::move(json_text)}); }
 
 void Responder::reject(std::string error_text) { send({false, Json(std::move(error_text))}); }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/base/json.h"
@@ -13,7 +14,14 @@ namespace varu {
 struct Outcome {
   bool ok;
   Json value;  // the value when ok; the error text (a JSON string) otherwise
+  // A value already written as JSON text, which then stands for `value`: a
+  // large answer (rows of the database) goes to the page without being built
+  // as a Json tree first.
+  std::optional<std::string> json_text = std::nullopt;
 };
+
+// The reply a page reads: {"ok":true,"value":...} or {"ok":false,"error":...}.
+std::string reply_json(Outcome outcome);
 
 class Responder {
  public:
@@ -28,6 +36,8 @@ class Responder {
   ~Responder();
 
   void resolve(Json value);
+  // Resolves with a value given as its JSON text.
+  void resolve_json(std::string json_text);
   void reject(std::string error_text);
   bool answered() const;
 

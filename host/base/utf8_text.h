@@ -12,11 +12,22 @@ namespace varu {
 // one U+FFFD replaces (Unicode, chapter 3, "U+FFFD substitution").
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos);
 
+// Where the well-formed text that starts at `pos` ends: the position of the
+// first ill-formed sequence after it, or the text's size.
+std::size_t valid_utf8_end(std::string_view text, std::size_t pos = 0);
+
 // Whether every byte belongs to a well-formed sequence (NUL bytes included).
 bool is_valid_utf8(std::string_view text);
 
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
+void append_valid_utf8(std::string& out, std::string_view text);
+
+// Appends the text as a JSON string, in double quotes: ill-formed sequences
+// become U+FFFD as in to_valid_utf8, and the escapes are the JSON writer's
+// (\" \\ \b \f \n \r \t, \u00xx for other control characters); every
+// other character is written as its own bytes.
+void append_json_string(std::string& out, std::string_view text);
 
 void append_utf8(std::string& out, char32_t code_point);
 

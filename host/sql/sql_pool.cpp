@@ -255,7 +255,9 @@ void SqlPool::run(SqlTask& task, Slot& slot) {
 }
 
 void SqlPool::answer(SqlTask& task, Outcome outcome) {
-  if (outcome.ok)
+  if (outcome.ok && outcome.json_text)
+    task.responder.resolve_json(std::move(*outcome.json_text));
+  else if (outcome.ok)
     task.responder.resolve(std::move(outcome.value));
   else
     task.responder.reject(outcome.value.is_string() ? outcome.value.get<std::string>() : dump_json(outcome.value));

@@ -1,6 +1,8 @@
 #include "host/sql/sql_statement.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -79,56 +81,103 @@ int first_step(sqlite3* db, sqlite3_stmt* statement) {
   }
 }
 
-Json column_value(sqlite3_stmt* statement, int column) {
+// Writes one column's value as JSON text, as the host's JSON writer writes
+// the same value: integers and floats in their shortest form (a float that is
+// not finite as null), text with ill-formed UTF-8 repaired, a blob as the
+// list of its bytes.
+void append_column_json(std::string& out, sqlite3_stmt* statement, int column) {
+  char number[64];
   switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return Json(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-      return Json(sqlite3_column_double(statement, column));
+    case SQLITE_INTEGER: {
+      const auto end = std::to_chars(number, number + sizeof number, sqlite3_column_int64(statement, column)).ptr;
+      out.append(number, end);
+      return;
+    }
+    case SQLITE_FLOAT: {
+      const double value = sqlite3_column_double(statement, column);
+      if (!std::isfinite(value)) {
+        out += "null";
+        return;
+      }
+      out.append(number, nlohmann::detail::to_chars(number, number + sizeof number, value));
+      return;
+    }
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      return Json(to_valid_utf8(text ? std::string_view(text, size) : std::string_view()));
+      append_json_string(out, text ? std::string_view(text, size) : std::string_view());
+      return;
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
       const int size = sqlite3_column_bytes(statement, column);
-      Json array = Json::array();
-      for (int i = 0; i < size; ++i) array.push_back(bytes[i]);
-      return array;
+      out += '[';
+      for (int i = 0; i < size; ++i) {
+        if (i > 0) out += ',';
+        out.append(number, std::to_chars(number, number + sizeof number, bytes[i]).ptr);
+      }
+      out += ']';
+      return;
     }
     default:
-      return Json(nullptr);
+      out += "null";
   }
+}
+
+// A row object's members: each name once, in the place of its first column,
+// with the value of its last (as assigning the columns in order would give).
+struct RowMember {
+  std::string key;  // the name as JSON text and its colon: "name":
+  int column;
+};
+
+std::vector<RowMember> row_members(sqlite3_stmt* statement) {
+  const int columns = sqlite3_column_count(statement);
+  std::vector<std::string> names;
+  std::vector<RowMember> members;
+  for (int column = 0; column < columns; ++column) {
+    const char* name = sqlite3_column_name(statement, column);
+    std::string valid = to_valid_utf8(name ? name : "");
+    const auto found = std::find(names.begin(), names.end(), valid);
+    if (found != names.end()) {
+      members[static_cast<std::size_t>(found - names.begin())].column = column;
+      continue;
+    }
+    std::string key;
+    append_json_string(key, valid);
+    key += ':';
+    members.push_back({std::move(key), column});
+    names.push_back(std::move(valid));
+  }
+  return members;
 }
 
 }  // namespace
 
+// The rows are written straight into the answer's JSON text: a Json tree of
+// every row would copy each text once more and then be walked to write it.
 Outcome run_select(sqlite3* db, const std::string& query, const Json& values) {
   SqliteStatement statement;
   if (auto failed = prepare(db, query, statement)) return std::move(*failed);
   if (!statement) return {true, Json::array()};
   if (!bind_values(statement.get(), values)) return failure(db);
 
-  const int columns = sqlite3_column_count(statement.get());
-  std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(columns));
-  for (int column = 0; column < columns; ++column) {
-    const char* name = sqlite3_column_name(statement.get(), column);
-    names.push_back(to_valid_utf8(name ? name : ""));
-  }
-
-  Json rows = Json::array();
+  const std::vector<RowMember> members = row_members(statement.get());
+  std::string rows = "[";
   for (int rc = first_step(db, statement.get());; rc = sqlite3_step(statement.get())) {
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return failure(db);
-    Json row = Json::object();
-    // A repeated column name keeps its first place and takes the later value.
-    for (int column = 0; column < columns; ++column)
-      row[names[static_cast<std::size_t>(column)]] = column_value(statement.get(), column);
-    rows.push_back(std::move(row));
+    if (rows.size() > 1) rows += ',';
+    rows += '{';
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i > 0) rows += ',';
+      rows += members[i].key;
+      append_column_json(rows, statement.get(), members[i].column);
+    }
+    rows += '}';
   }
-  return {true, std::move(rows)};
+  rows += ']';
+  return {true, Json(), std::move(rows)};
 }
 
 Outcome run_execute(sqlite3* db, const std::string& query, const Json& values) {

@@ -32,17 +32,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   webkit_script_message_reply_ref(reply);
   auto context = GRef<JSCContext>::retain(jsc_value_get_context(value));
   Responder responder([reply, context](Outcome outcome) {
-    Json answer = Json::object();
-    answer["ok"] = outcome.ok;
-    answer[outcome.ok ? "value" : "error"] = std::move(outcome.value);
-    auto finish = [reply, context, body = dump_json(answer)] {
+    auto finish = [reply, context, body = reply_json(std::move(outcome))] {
       const ReplyPtr owned(reply);
       auto result = GRef<JSCValue>::adopt(jsc_value_new_string(context.get(), body.c_str()));
       webkit_script_message_reply_return_value(owned.get(), result.get());
     };
     if (on_main_thread()) {
       finish();
-    } else if (!post_to_main(finish)) {
+    } else if (!post_to_main(std::move(finish))) {
       // The loop has ended; the page is going away with the process.
     }
   });

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/base/utf8_text.h"
 #include "host/sql/sql_connection.h"
 #include "host/sql/sql_pool.h"
 
@@ -74,10 +75,13 @@ void invoke(SqlBridge& bridge, std::string_view operation, const Json& args, Res
   operations.invoke(Operations::key("sql", operation), args, Caller{"main", "main", true}, std::move(responder));
 }
 
+// The answer with a value given as JSON text read back into `value`.
 Outcome call(SqlBridge& bridge, std::string_view operation, const Json& args) {
   PendingAnswer pending;
   invoke(bridge, operation, args, std::move(pending.responder));
-  return pending.wait();
+  Outcome outcome = pending.wait();
+  if (outcome.json_text) outcome.value = Json::parse(*outcome.json_text);
+  return outcome;
 }
 
 std::string error_of(const Outcome& outcome) { return outcome.ok ? "" : outcome.value.get<std::string>(); }
@@ -212,6 +216,73 @@ TEST_F(SqlBridgeTest, ResultValuesOfEveryStorageClass) {
   const std::string db = load();
   const Json rows = select(db, "SELECT X'00FF10' AS b, CAST(X'41FF42' AS TEXT) AS bad, NULL AS n, 2.5 AS r");
   EXPECT_EQ(rows, Json::parse(R"([{"b":[0,255,16],"bad":"A\ufffdB","n":null,"r":2.5}])"));
+}
+
+// The rows of `query` built as a Json tree, a column at a time, and written
+// by the JSON writer: the answer the bridge's own writing must equal byte for byte.
+std::string rows_as_tree(const fs::path& file, const std::string& query) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
+  Json rows = Json::array();
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    Json row = Json::object();
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+      Json value;
+      switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: value = static_cast<std::int64_t>(sqlite3_column_int64(statement, column)); break;
+        case SQLITE_FLOAT: value = sqlite3_column_double(statement, column); break;
+        case SQLITE_TEXT: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+          value = varu::to_valid_utf8(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+          break;
+        }
+        case SQLITE_BLOB: {
+          value = Json::array();
+          const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+          for (int i = 0; i < sqlite3_column_bytes(statement, column); ++i) value.push_back(bytes[i]);
+          break;
+        }
+        default: value = nullptr;
+      }
+      row[varu::to_valid_utf8(sqlite3_column_name(statement, column))] = std::move(value);
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return varu::dump_json(rows);
+}
+
+TEST_F(SqlBridgeTest, SelectWritesTheTextTheRowTreeWrote) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v)");
+  const Json values[] = {
+      "plain text", std::string("nul\0inside", 10), "quotes \" backslash \\ line\nfeed\ttab\b\f\x01\x1F\x7F /",
+      "\xF0\x9F\x93\x9D four bytes \xE7\x93\xA6\xE9\xB2\x81", "\xFF" "invalid first", "invalid \x80 middle",
+      "invalid last \xFE", "lone high \xED\xA0\xBD half", "lone low \xED\xB3\x9D", "pair \xED\xA0\xBD\xED\xB3\x9D",
+      "overlong \xC0\xAF \xE0\x80\xAF \xF0\x80\x80\xAF", "cut short \xE2\x82 and \xF0\x9F\x93", "",
+      std::string(3000, 'x') + "\xC3\xA9" + std::string(2000, 'y'),
+      0, -1, 9007199254740993.0, 1.5, 100.0, -0.0, 0.1, 1e-7, 1e300, 2.5e-308, nullptr};
+  for (const Json& value : values) execute(db, "INSERT INTO t (v) VALUES (?)", Json::array({value}));
+  execute(db, "INSERT INTO t (v) VALUES (9223372036854775807), (-9223372036854775807 - 1), (1e999), (-1e999), "
+              "(X''), (X'00FF10'), (CAST(X'41FF42' AS TEXT))");
+  const std::string queries[] = {
+      "SELECT * FROM t ORDER BY id",
+      "SELECT v, id, v AS id, typeof(v) AS \"ty\xFFpe\", v AS \"\xE5\x90\x8D\", 1 AS \"q\"\"b\\s\" FROM t ORDER BY id",
+      "SELECT * FROM t WHERE id < 0",
+      "SELECT 1 AS x, 2 AS y, 3 AS x",
+  };
+  for (const std::string& query : queries) {
+    SCOPED_TRACE(query);
+    PendingAnswer pending;
+    invoke(bridge, "select", {{"db", db}, {"query", query}, {"values", Json::array()}}, std::move(pending.responder));
+    const Outcome answer = pending.wait();
+    ASSERT_TRUE(answer.ok) << answer.value;
+    ASSERT_TRUE(answer.json_text.has_value());
+    EXPECT_EQ(*answer.json_text, rows_as_tree(folder / "notes.db", query));
+  }
 }
 
 TEST_F(SqlBridgeTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
