@@ -21,7 +21,7 @@ const EMPTY_FIXED_WAITS_MS = 10 * 1000 + 11 * 3 * 500;
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
 /** Waits for a line in the program's standard error; answers when it was seen. */
-async function lineSeen(app, text, timeoutMs = 90000) {
+export async function lineSeen(app, text, timeoutMs = 90000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (app.log().includes(text)) return Date.now();
@@ -42,7 +42,7 @@ function thousandNotes() {
   })).map((note, i) => (note.mode === 'todo' ? { ...note, content: JSON.stringify([{ text: `item ${i}`, done: i % 2 === 0 }, { text: 'second', done: false }]) } : note));
 }
 
-async function startTo(notes, marker) {
+export async function startTo(notes, marker) {
   const app = await startApp({ home: homeWithNotes(notes) });
   const exec = execTime(app.pid);
   const seen = await lineSeen(app, marker);
@@ -51,7 +51,7 @@ async function startTo(notes, marker) {
 
 // Each step: change the control, let the page render, and stop the clock
 // once the frame that shows the change has been painted.
-const LATENCY = `
+export const LATENCY = `
   const [kind, values] = arguments;
   const done = arguments[arguments.length - 1];
   const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
@@ -144,7 +144,9 @@ async function main() {
   console.log(`  load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}; CPU time the hypervisor took over the whole run (steal): ${stolen().toFixed(1)} %`);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+if (import.meta.url === `file://${process.argv[1]}`) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}

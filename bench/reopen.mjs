@@ -27,8 +27,8 @@ export function looksBeforeText(seen) {
   return count;
 }
 
-export async function measureReopen(runs, { compositor = false } = {}) {
-  const home = await reopenHome();
+export async function measureReopen(runs, { compositor = false, home: given } = {}) {
+  const home = given ?? await reopenHome();
   const results = [];
   try {
     for (let run = 0; run < runs; run++) {
@@ -66,7 +66,7 @@ export async function measureReopen(runs, { compositor = false } = {}) {
       rmSync(copy, { recursive: true, force: true });
     }
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    if (!given) rmSync(home, { recursive: true, force: true });
   }
   return results;
 }

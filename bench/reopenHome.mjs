@@ -19,13 +19,16 @@ export function bodyRect(i) {
   return `${p.pos_x + 12},${p.pos_y + 32},${p.width - 24},${p.height - 60}`;
 }
 
-/** The home; `open` of its notes (the first ones) are listed as open. */
-export async function reopenHome(open = REOPEN_COUNT) {
-  const notes = Array.from({ length: REOPEN_COUNT }, (_, i) => ({
-    content: `reopened note ${i + 1}: a line of text to draw`,
-    bg_color: REOPEN_COLOUR,
-    ...gridPlace(i),
-  }));
+/**
+ * The home; `open` of its notes (the first ones) are listed as open. With
+ * `total` above 20, as many live notes in all, and with `bytes`, each note's
+ * text is made that long (its first line still the one to draw).
+ */
+export async function reopenHome(open = REOPEN_COUNT, { total = REOPEN_COUNT, bytes = 0 } = {}) {
+  const filler = (text) => (bytes > text.length ? `${text}\n${'lorem ipsum dolor sit amet '.repeat(Math.ceil(bytes / 27))}`.slice(0, bytes) : text);
+  const notes = Array.from({ length: Math.max(total, REOPEN_COUNT) }, (_, i) => (i < REOPEN_COUNT
+    ? { content: filler(`reopened note ${i + 1}: a line of text to draw`), bg_color: REOPEN_COLOUR, ...gridPlace(i) }
+    : { content: filler(`note ${i + 1}`) }));
   const home = homeWithNotes(notes);
   const app = await startApp({ home });
   try {
