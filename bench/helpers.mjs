@@ -1,4 +1,4 @@
-// The benchmarks' helper programs (bench_floor_note, bench_floor_window, bench_floor_sql,
+// The benchmarks' helper programs (bench_floor_note, bench_floor_window, bench_floor_sql, bench_bridge_sql,
 // bench_screen_watch) are built only when asked for, under the build's
 // VARU_BENCHMARKS option: a helper is built here the first time it is wanted,
 // turning the option on in build/ if it is off, and brought up to date

@@ -10,7 +10,7 @@
 // reopen or merge runs that part alone.
 import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { dirname, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { inPage, startApp } from '../e2e/support.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
@@ -91,6 +91,20 @@ async function floorSelect(file, query, runs) {
   return JSON.parse(stdout);
 }
 
+/** The same for the host's own part of the select (bench_bridge_sql: message in, reply text out). */
+async function bridgeSelect(file, query, runs) {
+  const { stdout } = await run(benchHelper('bench_bridge_sql'), [dirname(file), query, String(runs)]);
+  return JSON.parse(stdout);
+}
+
+/** The select's lines: the page's round trip and the host's part, each beside the floor. */
+function printSelect(what, { page, host, floor }) {
+  const f = (x) => `${x.median.toFixed(1)} ms [${x.min.toFixed(1)}..${x.max.toFixed(1)}]`;
+  console.log(`${what}: floor (SQLite and the JSON writer in one C++ program, ${(floor.bytes / 1048576).toFixed(1)} MiB of JSON) ${f(floor)}`);
+  console.log(`  the host's part (message read, statement run, reply written; bench_bridge_sql): ${f(host)}   ${ratio(host.median, floor.median)} the floor`);
+  console.log(`  page round trip (the host's part, WebKit carrying the reply and the page's JSON.parse): ${spread(page, 1)}   ${ratio(median(page), floor.median)} the floor`);
+}
+
 /** One start with `count` notes of 2 KB: openings, memory per window and, at 5,000, the select. */
 async function atScale(count) {
   const home = homeWithNotes(manyNotes(count, 2048).map((note, i) => (i < RUNS ? { ...note, bg_color: measured(i) } : note)));
@@ -121,7 +135,8 @@ async function atScale(count) {
     }
     if (count === 5000) {
       const page = await selectTimes(app, LIVE_NOTES, Math.max(RUNS, 5));
-      figures.select = { page: page.times, rows: page.rows, floor: await floorSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5)) };
+      figures.select = { page: page.times, rows: page.rows, floor: await floorSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5)),
+        host: await bridgeSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5)) };
     }
   } finally {
     await app.stop();
@@ -155,7 +170,8 @@ async function panelAtTenThousand() {
       if (r === 0) {
         await waitForPanel(app);
         const page = await selectTimes(app, LIVE_NOTES, Math.max(RUNS, 5));
-        load = { page: page.times, floor: await floorSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5)) };
+        load = { page: page.times, floor: await floorSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5)),
+          host: await bridgeSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5)) };
         const queries = ['m', 'mi', 'mil', 'milk', '', 'c', 'ca', 'cal', 'call', '', '买', '买菜', '', 'note 9', ''];
         const s = await app.driver.executeAsyncScript(LATENCY, 'search', queries);
         if (s.error) throw new Error(s.error);
@@ -196,9 +212,7 @@ if (part('notes')) {
     const floor20 = await floorOpenings(20, RUNS);
     console.log(`one more with 20 open (100 notes): ${spread(scales[0].crowded)}   floor with 20 (bench_floor_note) ${floor20.toFixed(0)} ms   ${ratio(median(scales[0].crowded), floor20)} the floor`);
     const select = scales.find((s) => s.select)?.select;
-    if (select) {
-      console.log(`select of ${select.rows} rows of 2 KB, page round trip: ${spread(select.page, 1)}   floor (SQLite and the JSON writer in one C++ program, ${(select.floor.bytes / 1048576).toFixed(1)} MiB of JSON): ${select.floor.median.toFixed(1)} ms [${select.floor.min.toFixed(1)}..${select.floor.max.toFixed(1)}]   ${ratio(median(select.page), select.floor.median)} the floor`);
-    }
+    if (select) printSelect(`select of ${select.rows} notes of 2 KB`, select);
   });
 }
 
@@ -210,7 +224,8 @@ if (part('select') && !part('notes')) {
       await waitForPanel(app);
       const page = await selectTimes(app, LIVE_NOTES, Math.max(RUNS, 5));
       const floor = await floorSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5));
-      console.log(`select of ${page.rows} rows of 2 KB, page round trip: ${spread(page.times, 1)}   floor (SQLite and the JSON writer in one C++ program): ${floor.median.toFixed(1)} ms [${floor.min.toFixed(1)}..${floor.max.toFixed(1)}]   ${ratio(median(page.times), floor.median)} the floor`);
+      const host = await bridgeSelect(app.dbPath, LIVE_NOTES, Math.max(RUNS, 5));
+      printSelect(`select of ${page.rows} notes of 2 KB`, { page: page.times, host, floor });
     } finally {
       await app.stop();
     }
@@ -221,10 +236,7 @@ if (part('panel')) {
   await section('panel with 10,000 notes', async () => {
     const p = await panelAtTenThousand();
     console.log(`panel with 10,000 notes: list shown ${spread(p.shown)} from exec; search median ${median(p.search).toFixed(1)} ms, sort median ${median(p.sort).toFixed(1)} ms`);
-    if (p.load) {
-      const floor = p.load.floor;
-      console.log(`  its load of every live note, page round trip: ${spread(p.load.page, 1)}   floor: ${floor ? `${floor.median.toFixed(1)} ms [${floor.min.toFixed(1)}..${floor.max.toFixed(1)}]   ${ratio(median(p.load.page), floor.median)} the floor` : 'not measured'}`);
-    }
+    if (p.load) printSelect('  its load of every live note (10,000)', p.load);
   });
 }
 
