@@ -458,6 +458,21 @@ describe('menu', () => {
     expect(reads).toEqual([]);
   });
 
+  it('a colour picked after a change of language titles the window in the new language', async () => {
+    const view = await mount();
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'abc' } });
+    await pass(300);
+    settings().updateSettings({ language: 'en' });
+    await pass();
+    expect(commands('plugin:window|set_title').at(-1)?.value).toBe('abc - 便签');
+    await openMenu(view);
+    fireEvent.click(entry(view, 'Background Color'));
+    await pass();
+    fireEvent.click(view.container.querySelectorAll('.color-dot')[2]);
+    await pass();
+    expect(commands('plugin:window|set_title').at(-1)?.value).toBe('abc - Note');
+  });
+
   it('the font-size entry shows the size', async () => {
     const view = await mount();
     await openMenu(view);
@@ -605,6 +620,24 @@ describe('checklist and celebration', () => {
     await pass();
     expect(view.container.querySelector('canvas')).not.toBeNull();
     expect(frames).toHaveLength(1);
+  });
+
+  it('an item just added is scrolled into view; ticking one scrolls nothing', async () => {
+    const scrolled: Element[] = [];
+    vi.spyOn(Element.prototype, 'scrollIntoView').mockImplementation(function (this: Element) {
+      scrolled.push(this);
+    });
+    const view = await checklist([{ text: 'a', done: false }, { text: 'b', done: false }]);
+    fireEvent.click(view.container.querySelectorAll('.todo-checkbox')[0]);
+    await pass();
+    expect(scrolled).toEqual([]);
+    const input = view.container.querySelector<HTMLInputElement>('.todo-add-input')!;
+    fireEvent.input(input, { target: { value: 'c' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await pass();
+    const rows = view.container.querySelectorAll('.todo-item');
+    expect(rows).toHaveLength(3);
+    expect(scrolled).toEqual([rows[2]]);
   });
 
   it('adds trimmed text, ignores blank text, and focuses the field again 50 ms later', async () => {
