@@ -204,6 +204,20 @@ describe('geometry', () => {
     await pass(1);
     expect(row()).toMatchObject({ width: 300, height: 260 });
   });
+
+  // The monitor is at scale 1.5: physical 600, 300 is logical 400, 200.
+  it.each([
+    ['put elsewhere before the page listened: the place it is at is written', { x: 600, y: 300 }, { pos_x: 400, pos_y: 200 }],
+    ['where the note says: nothing is written', { x: 150, y: 90 }, { pos_x: 100, pos_y: 60 }],
+  ])('a window %s', async (_name, at, expected) => {
+    insert({ id: NOTE, content: 'x', pos_x: 100, pos_y: 60, create_time: 1, update_time: 1 });
+    bridge.on('plugin:window|outer_position', () => at);
+    await mount();
+    await pass(500);
+    expect(row()).toMatchObject(expected);
+    const positionWrites = commands('plugin:sql|execute').filter((a) => /SET pos_x/.test(String(a.query)));
+    expect(positionWrites).toHaveLength(expected.pos_x === 100 ? 0 : 1);
+  });
 });
 
 describe('closing writes what is waiting', () => {
