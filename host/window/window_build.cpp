@@ -80,7 +80,7 @@ GtkWidget* make_window(const WindowSpec& spec) {
 GRef<WebKitUserContentManager> make_page_content(const std::string& invoke_key, const std::string& label) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const char* const allow[] = {"varu://localhost/*", nullptr};
-  for (const auto& source : {ipc_start_script(invoke_key, label), alert_start_script()}) {
+  for (const auto& source : {ipc_start_script(invoke_key, label), alert_start_script(), tooltip_watch_script()}) {
     const GOwned<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
