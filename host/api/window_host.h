@@ -18,7 +18,9 @@ struct WindowSpec {
   double width = 800;   // logical pixels, content area
   double height = 600;
   std::optional<double> min_width, min_height;
-  std::optional<double> x, y;  // logical; used as given when set
+  // Logical; used as given when set and some monitor shows the window there,
+  // else the window comes up inside the nearest monitor's work area.
+  std::optional<double> x, y;
   bool center = false;
   bool skip_taskbar = false;
   bool decorations = true;

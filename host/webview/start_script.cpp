@@ -13,6 +13,10 @@ std::string ipc_start_script(const std::string& invoke_key, const std::string& w
 
 std::string alert_start_script() { return std::string(page_scripts::alert_start); }
 
+std::string tooltip_watch_script() {
+  return fill_script(page_scripts::tooltip_watch, {{"TOOLTIP_CHANNEL", kTooltipChannel}});
+}
+
 std::string compositing_script(bool composited, bool framed) {
   return fill_script(page_scripts::compositing, {{"COMPOSITED", composited},
                                                  {"FRAMED", composited && framed},

@@ -14,6 +14,15 @@ std::string ipc_start_script(const std::string& invoke_key, const std::string& w
 // Replaces the page's alert with the host's message box, without waiting.
 std::string alert_start_script();
 
+// Script message channel on which a page says that the tooltip shown for a
+// title no longer fits what is under the pointer (true), and that one may be
+// shown again (false).
+inline constexpr const char* kTooltipChannel = "varu-tooltip";
+
+// Watches the element under the pointer for a change of its title or its
+// going, and reports on kTooltipChannel.
+std::string tooltip_watch_script();
+
 // Class on the document element of a transparent window's page while the
 // screen has no compositor, so the window shows black where the page leaves
 // it transparent: the page can then fill its window.

@@ -15,6 +15,7 @@
 #include "host/window/window_geometry.h"
 #include "host/window/window_pixels.h"
 #include "host/window/window_reveal.h"
+#include "host/window/window_tooltips.h"
 
 namespace varu {
 
@@ -104,6 +105,7 @@ void GtkWindowHost::create(const std::shared_ptr<WindowEntry>& entry) {
   follow_geometry(*entry);
   follow_frame_input(*entry);
   follow_page_load(*entry);
+  follow_tooltips(*entry);
   keep_editing_menu_only(entry->view);
 
   webkit_web_view_load_uri(entry->view, local_url(spec.url).c_str());

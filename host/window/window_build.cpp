@@ -1,6 +1,9 @@
 #include "host/window/window_build.h"
 
+#include <vector>
+
 #include "host/webview/start_script.h"
+#include "host/window/monitor_placement.h"
 #include "host/window/window_pixels.h"
 
 namespace varu {
@@ -15,6 +18,28 @@ GRef<GdkPixbuf> pixbuf_from(const RgbaImage& image) {
   const GOwned<GBytes, g_bytes_unref> bytes(g_bytes_new(image.pixels.data(), image.pixels.size()));
   return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, image.width,
                                                           image.height, image.width * 4));
+}
+
+// The monitors of the window's display, in logical pixels as GTK places windows.
+std::vector<MonitorAreas> monitors_of(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  std::vector<MonitorAreas> monitors;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; i++) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle whole{}, work{};
+    gdk_monitor_get_geometry(monitor, &whole);
+    gdk_monitor_get_workarea(monitor, &work);
+    monitors.push_back({{whole.x, whole.y, whole.width, whole.height}, {work.x, work.y, work.width, work.height}});
+  }
+  return monitors;
+}
+
+// A place no monitor shows (one saved on a monitor that is gone, beyond a
+// smaller screen or another scale) would leave the window out of sight for
+// good where no window manager pulls it in.
+ScreenPoint on_a_monitor(GtkWidget* window, const WindowSpec& spec) {
+  const ScreenRect wanted{to_pixels(*spec.x), to_pixels(*spec.y), to_size(spec.width), to_size(spec.height)};
+  return place_on_monitor(wanted, monitors_of(window)).value_or(ScreenPoint{wanted.x, wanted.y});
 }
 
 }  // namespace
@@ -37,7 +62,8 @@ GtkWidget* make_window(const WindowSpec& spec) {
   if (spec.center) {
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   } else if (spec.x && spec.y) {
-    gtk_window_move(GTK_WINDOW(window), to_pixels(*spec.x), to_pixels(*spec.y));
+    const ScreenPoint at = on_a_monitor(window, spec);
+    gtk_window_move(GTK_WINDOW(window), at.x, at.y);
   }
   if (spec.icon) {
     if (const auto icon = pixbuf_from(*spec.icon)) gtk_window_set_icon(GTK_WINDOW(window), icon.get());
@@ -54,7 +80,7 @@ GtkWidget* make_window(const WindowSpec& spec) {
 GRef<WebKitUserContentManager> make_page_content(const std::string& invoke_key, const std::string& label) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const char* const allow[] = {"varu://localhost/*", nullptr};
-  for (const auto& source : {ipc_start_script(invoke_key, label), alert_start_script()}) {
+  for (const auto& source : {ipc_start_script(invoke_key, label), alert_start_script(), tooltip_watch_script()}) {
     const GOwned<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));

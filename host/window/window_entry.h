@@ -11,6 +11,7 @@
 #include "host/window/page_reveal.h"
 #include "host/window/window_compositing.h"
 #include "host/window/window_geometry.h"
+#include "host/window/window_tooltips.h"
 
 namespace varu {
 
@@ -27,6 +28,7 @@ struct WindowEntry {
   RevealState reveal;
   FrameInput input;
   CompositingState compositing;
+  TooltipState tooltips;
 };
 
 // The window keeps its entry alive for as long as it exists.

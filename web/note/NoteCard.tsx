@@ -63,7 +63,7 @@ export function NoteCard({ id }: NoteCardProps) {
   useNoteShortcuts(handle);
   useNoteSync(handle, echoes);
   useFocusOnOpen(textRef);
-  useWindowGeometry(saver);
+  useWindowGeometry(saver, () => storeRecord(id) ?? null);
   useWindowTitle(note);
 
   // Counted only while the bar is shown: a long note is split on every key otherwise.

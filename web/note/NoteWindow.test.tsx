@@ -204,6 +204,20 @@ describe('geometry', () => {
     await pass(1);
     expect(row()).toMatchObject({ width: 300, height: 260 });
   });
+
+  // The monitor is at scale 1.5: physical 600, 300 is logical 400, 200.
+  it.each([
+    ['put elsewhere before the page listened: the place it is at is written', { x: 600, y: 300 }, { pos_x: 400, pos_y: 200 }],
+    ['where the note says: nothing is written', { x: 150, y: 90 }, { pos_x: 100, pos_y: 60 }],
+  ])('a window %s', async (_name, at, expected) => {
+    insert({ id: NOTE, content: 'x', pos_x: 100, pos_y: 60, create_time: 1, update_time: 1 });
+    bridge.on('plugin:window|outer_position', () => at);
+    await mount();
+    await pass(500);
+    expect(row()).toMatchObject(expected);
+    const positionWrites = commands('plugin:sql|execute').filter((a) => /SET pos_x/.test(String(a.query)));
+    expect(positionWrites).toHaveLength(expected.pos_x === 100 ? 0 : 1);
+  });
 });
 
 describe('closing writes what is waiting', () => {
@@ -458,6 +472,21 @@ describe('menu', () => {
     expect(reads).toEqual([]);
   });
 
+  it('a colour picked after a change of language titles the window in the new language', async () => {
+    const view = await mount();
+    fireEvent.input(view.container.querySelector('textarea')!, { target: { value: 'abc' } });
+    await pass(300);
+    settings().updateSettings({ language: 'en' });
+    await pass();
+    expect(commands('plugin:window|set_title').at(-1)?.value).toBe('abc - 便签');
+    await openMenu(view);
+    fireEvent.click(entry(view, 'Background Color'));
+    await pass();
+    fireEvent.click(view.container.querySelectorAll('.color-dot')[2]);
+    await pass();
+    expect(commands('plugin:window|set_title').at(-1)?.value).toBe('abc - Note');
+  });
+
   it('the font-size entry shows the size', async () => {
     const view = await mount();
     await openMenu(view);
@@ -605,6 +634,24 @@ describe('checklist and celebration', () => {
     await pass();
     expect(view.container.querySelector('canvas')).not.toBeNull();
     expect(frames).toHaveLength(1);
+  });
+
+  it('an item just added is scrolled into view; ticking one scrolls nothing', async () => {
+    const scrolled: Element[] = [];
+    vi.spyOn(Element.prototype, 'scrollIntoView').mockImplementation(function (this: Element) {
+      scrolled.push(this);
+    });
+    const view = await checklist([{ text: 'a', done: false }, { text: 'b', done: false }]);
+    fireEvent.click(view.container.querySelectorAll('.todo-checkbox')[0]);
+    await pass();
+    expect(scrolled).toEqual([]);
+    const input = view.container.querySelector<HTMLInputElement>('.todo-add-input')!;
+    fireEvent.input(input, { target: { value: 'c' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await pass();
+    const rows = view.container.querySelectorAll('.todo-item');
+    expect(rows).toHaveLength(3);
+    expect(scrolled).toEqual([rows[2]]);
   });
 
   it('adds trimmed text, ignores blank text, and focuses the field again 50 ms later', async () => {

@@ -21,6 +21,9 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
   const celebrate = useSettingsStore((state) => state.settings.enableCelebration);
   const [draft, setDraft] = useState('');
   const addRef = useRef<HTMLInputElement>(null);
+  const itemsRef = useRef<HTMLDivElement>(null);
+  // Set by an add until its item is drawn: the new last row is then scrolled to.
+  const revealAdded = useRef(false);
 
   useEffect(() => {
     const timer = setTimeout(() => addRef.current?.focus(), FOCUS_DELAY_MS);
@@ -30,10 +33,17 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
   const add = () => {
     const next = addItem(items, draft);
     if (!next) return;
+    revealAdded.current = true;
     onChange(next);
     setDraft('');
     setTimeout(() => addRef.current?.focus(), REFOCUS_DELAY_MS);
   };
+
+  useEffect(() => {
+    if (!revealAdded.current) return;
+    revealAdded.current = false;
+    itemsRef.current?.lastElementChild?.scrollIntoView({ block: 'nearest' });
+  }, [items.length]);
 
   const { done, total, complete } = todoProgress(items);
 
@@ -46,7 +56,7 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
           <span class="todo-progress-text">{complete ? t('todo.allDone') : `${done}/${total}`}</span>
         </div>
       )}
-      <div class="todo-items">
+      <div class="todo-items" ref={itemsRef}>
         {items.map((item, index) => (
           <div key={index} class={item.done ? 'todo-item done' : 'todo-item'}>
             <button

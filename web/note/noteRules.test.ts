@@ -44,6 +44,21 @@ describe('noteTitle', () => {
   ])('%s', (_name, content, title) => {
     expect(noteTitle(content, 'Note')).toBe(title);
   });
+
+  // Characters of several code points are cut whole or not at all.
+  it.each([
+    ['a flag across the cut goes whole', 'abcdefgh🇨🇳xyz', 'abcdefgh… - Note'],
+    ['a flag that ends at the cut stays', 'abcdef🇨🇳xyz', 'abcdef🇨🇳… - Note'],
+    ['a family across the cut goes whole', 'abcde👨‍👩‍👧xyz', 'abcde… - Note'],
+    ['a family that ends at the cut stays', 'ab👨‍👩‍👧x', 'ab👨‍👩‍👧… - Note'],
+    ['a skin tone stays with its hand', 'abcdefg👍🏽xy', 'abcdefg… - Note'],
+    ['a keycap keeps its digit', 'abcdefgh1️⃣x', 'abcdefgh… - Note'],
+    ['a keycap that fits stays', 'abcdefg1️⃣x', 'abcdefg1️⃣… - Note'],
+    ['a letter with a combining accent stays whole', 'abcdefghie\u0301x', 'abcdefghi… - Note'],
+    ['one character longer than the title gives none of it', '👨‍👩‍👧‍👦 family', '… - Note'],
+  ])('%s', (_name, content, title) => {
+    expect(noteTitle(content, 'Note')).toBe(title);
+  });
 });
 
 describe('countWords', () => {

@@ -15,17 +15,32 @@ const TITLE_CHARS = 10;
 
 const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
 
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
 /**
- * The window title: the note's first line-joined code units and the suffix.
- * A cut that would fall after the first half of a surrogate pair falls
- * before it, so the title never ends in half a character.
+ * The longest start of `text` made of whole characters as a person sees them
+ * (a flag, a family, a skin tone, a keycap is one) within `units` UTF-16 code
+ * units. A lone first half of a surrogate pair at the cut goes too.
+ */
+function wholeCharactersWithin(text: string, units: number): string {
+  let end = 0;
+  for (const { segment } of graphemes.segment(text)) {
+    if (end + segment.length > units) break;
+    end += segment.length;
+  }
+  if (end > 0 && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;
+  return text.slice(0, end);
+}
+
+/**
+ * The window title: the note's first line-joined code units and the suffix,
+ * cut before a character that would not fit whole.
  */
 export function noteTitle(content: string, suffix: string): string {
   const text = content.replace(/\n/g, ' ').trim();
   if (text === '') return suffix;
   if (text.length <= TITLE_CHARS) return `${text} - ${suffix}`;
-  const cut = isHighSurrogate(text.charCodeAt(TITLE_CHARS - 1)) ? TITLE_CHARS - 1 : TITLE_CHARS;
-  return `${text.slice(0, cut)}… - ${suffix}`;
+  return `${wholeCharactersWithin(text, TITLE_CHARS)}… - ${suffix}`;
 }
 
 export interface WordCount {

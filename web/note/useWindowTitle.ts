@@ -5,7 +5,10 @@ import type { NoteRecord } from '../shared/types';
 import { detached } from './detached';
 import { noteTitle } from './noteRules';
 
-/** Titles the window after the note's first line, while a note is shown. */
+/**
+ * Titles the window after the note's first line, while a note is shown; a
+ * change of colour titles it again, in the language of that moment.
+ */
 export function useWindowTitle(note: NoteRecord | null): void {
   const lastTitle = useRef<string | null>(null);
   useEffect(() => {
@@ -18,5 +21,5 @@ export function useWindowTitle(note: NoteRecord | null): void {
     } catch {
       // outside the host: no window to title
     }
-  }, [note?.content, note !== null]);
+  }, [note?.content, note?.bg_color, note !== null]);
 }

@@ -118,13 +118,52 @@ describe('useCrossWindowSync', () => {
     await settle();
   });
 
-  it('merges a note-updated patch in place and ignores unknown ids', async () => {
+  it('merges a note-updated patch in place; an id without a live row changes nothing', async () => {
     await broadcast('note-updated', { id: 2, patch: { content: 'typed', update_time: 9999 } });
     await broadcast('note-updated', { id: 77, patch: { content: 'x', update_time: 1 } });
     await settle();
     expect(storeNotes().map((n) => [n.id, n.content, n.update_time])).toEqual([
       [1, 'note 1', 2001], [2, 'typed', 9999], [3, 'note 3', 2003],
     ]);
+  });
+
+  describe('a note another page made', () => {
+    function insertRow(id: number, fields: string) {
+      const db = bridge.open();
+      db.prepare(`INSERT INTO notes (id, content, is_top, is_delete, pos_x, pos_y, width, height, create_time, update_time)
+        VALUES (${id}, ${fields})`).run();
+      db.close();
+    }
+
+    it('is listed from its row at its first broadcast, once, with what later broadcasts say', async () => {
+      insertRow(8, "'', 0, 0, 5, 6, 260, 220, 5000, 5000");
+      await broadcast('note-updated', { id: 8, patch: { update_time: 5000 } });
+      await broadcast('note-updated', { id: 8, patch: { content: 'cloned', update_time: 5001 } });
+      await settle();
+      expect(storeNotes().map((n) => [n.id, n.content])).toEqual([[8, 'cloned'], [1, 'note 1'], [2, 'note 2'], [3, 'note 3']]);
+      await broadcast('note-updated', { id: 8, patch: { content: 'typed', update_time: 5002 } });
+      await settle();
+      expect(storeNotes().filter((n) => n.id === 8).map((n) => n.content)).toEqual(['typed']);
+    });
+
+    it('goes after the pinned notes in the order of a load', async () => {
+      page.notes.useNoteStore.setState({ notes: [note(1, { is_top: 1, update_time: 100 }), note(2, { update_time: 9000 }), note(3, { update_time: 10 })] });
+      insertRow(8, "'', 0, 0, 5, 6, 260, 220, 5000, 5000");
+      await broadcast('note-updated', { id: 8, patch: { update_time: 5000 } });
+      await settle();
+      expect(storeNotes().map((n) => n.id)).toEqual([1, 2, 8, 3]);
+    });
+
+    it('in the trash, or trashed while its row is read, is not listed', async () => {
+      insertRow(8, "'', 0, 1, 5, 6, 260, 220, 5000, 5000");
+      insertRow(9, "'', 0, 0, 5, 6, 260, 220, 5000, 5000");
+      await broadcast('note-updated', { id: 8, patch: { update_time: 5000 } });
+      const reply = broadcast('note-updated', { id: 9, patch: { update_time: 5000 } });
+      await broadcast('note-deleted', { id: 9 });
+      await reply;
+      await settle();
+      expect(storeNotes().map((n) => n.id)).toEqual([1, 2, 3]);
+    });
   });
 
   it('drops a deleted note from the list and from the open-note list; a closed window leaves the list', async () => {

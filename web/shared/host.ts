@@ -114,6 +114,7 @@ export class HostWindow {
   setAlwaysOnTop(alwaysOnTop: boolean): Promise<void> { return this.call('set_always_on_top', { value: alwaysOnTop }); }
   setTitle(title: string): Promise<void> { return this.call('set_title', { value: title }); }
   currentMonitor(): Promise<Monitor | null> { return this.call('current_monitor'); }
+  outerPosition(): Promise<PhysicalPosition | null> { return this.call('outer_position'); }
   startDragging(): Promise<void> { return this.call('start_dragging'); }
   toggleMaximize(): Promise<void> { return this.call('internal_toggle_maximize'); }
 

@@ -213,7 +213,11 @@ describe('adding notes', () => {
     const second = await store().addNote({ pos_x: 5, pos_y: 5 });
     expect(second).toMatchObject({ id: 2, pos_x: 298, pos_y: 218 });
     expect(store().notes.map((n) => n.id)).toEqual([2, 1]);
-    expect(bridge.broadcasts).toEqual([]);
+    // each new note is news to the other pages' lists
+    expect(bridge.broadcasts.map((b) => b.payload)).toEqual([
+      { id: 1, patch: { update_time: NOW } },
+      { id: 2, patch: { update_time: NOW + 1 } },
+    ]);
   });
 
   it('addNoteById inserts a free id and leaves an existing or trashed one alone', async () => {
@@ -221,10 +225,12 @@ describe('adding notes', () => {
     await store().addNoteById(5);
     expect(contents()).toEqual(['trashed']);
     expect(store().notes).toEqual([]);
+    expect(bridge.broadcasts).toEqual([]);
 
     await store().addNoteById(9);
     expect(store().notes).toHaveLength(1);
     expect(store().notes[0]).toMatchObject({ id: 9, content: '', is_delete: 0, pos_x: 270, pos_y: 190 });
+    expect(bridge.broadcasts.map((b) => [b.event, (b.payload as { id: number }).id])).toEqual([['note-updated', 9]]);
   });
 });
 

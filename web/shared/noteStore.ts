@@ -61,6 +61,11 @@ async function broadcast(event: string, payload: unknown): Promise<void> {
   }
 }
 
+/** A note this page made reaches the other pages' lists as its first change. */
+function announceNew(id: number, time: number): Promise<void> {
+  return broadcast('note-updated', { id, patch: { update_time: time } } satisfies NoteUpdatedPayload);
+}
+
 /**
  * Reads the live notes through a connection of its own, so a stale cached
  * connection cannot hide rows, and reports the outcome to the host.
@@ -187,7 +192,9 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     ]);
     const rows = await selectActiveNotes();
     set({ notes: rows });
-    return rows.find((note) => note.create_time === now && note.update_time === now) ?? rows[0];
+    const made = rows.find((note) => note.create_time === now && note.update_time === now) ?? rows[0];
+    if (made) await announceNew(made.id, now);
+    return made;
   },
 
   async addNoteById(id) {
@@ -200,6 +207,7 @@ export const useNoteStore = create<NoteState>((set, get) => ({
       x, y, DEFAULT_NOTE.width, DEFAULT_NOTE.height, DEFAULT_NOTE.mode, now, now,
     ]);
     set({ notes: await selectActiveNotes() });
+    await announceNew(id, now);
   },
 
   async updateNote(id, patch) {

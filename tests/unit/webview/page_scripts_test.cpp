@@ -124,6 +124,7 @@ std::vector<std::pair<std::string, std::string>> scripts_as_run() {
     if (text.find('$') == std::string::npos) scripts.emplace_back("start with " + text, ipc_start_script(text, text));
   }
   scripts.emplace_back("alert", alert_start_script());
+  scripts.emplace_back("tooltip watch", tooltip_watch_script());
   for (const bool composited : {false, true}) {
     for (const bool framed : {false, true}) {
       scripts.emplace_back("compositing " + std::to_string(composited) + std::to_string(framed),
