@@ -252,6 +252,29 @@ describe('useSaveFailureNotice', () => {
     expect(shown()).toEqual([full]);
   });
 
+  it('drops the waiting message once every note that failed has written since, and only then', async () => {
+    const { hasFocus } = await mount(false);
+    await broadcast('note-save-failed', { id: 9, error: 'database is locked' });
+    await broadcast('note-save-failed', { id: 4, error: 'database is locked' });
+    await broadcast('note-save-recovered', { id: 9 });
+    await settle();
+    hasFocus.mockReturnValue(true);
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(shown()).toEqual([locked]);  // note 4 still fails
+
+    hasFocus.mockReturnValue(false);
+    window.dispatchEvent(new Event('blur'));
+    await broadcast('note-save-failed', { id: 9, error: 'database or disk is full' });
+    await broadcast('note-save-recovered', { id: 4 });
+    await broadcast('note-save-recovered', { id: 9 });
+    await settle();
+    hasFocus.mockReturnValue(true);
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(shown()).toEqual([locked]);
+  });
+
   it('says nothing more once the panel has gone', async () => {
     const { hasFocus, hook } = await mount(false);
     await broadcast('note-save-failed', { id: 9, error: 'database is locked' });
