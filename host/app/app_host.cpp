@@ -141,7 +141,13 @@ std::optional<std::string> AppHost::open_sql() {
   const Json preload = host.manifest.plugins.value("sql", Json::object()).value("preload", Json::array());
   for (const auto& url : preload) {
     if (!url.is_string()) return "the preload list holds a value that is not a URL";
-    if (auto failure = host.sql->preload(url.get<std::string>())) return failure;
+    // A database that cannot be opened now (a folder mounted read-only, say)
+    // does not end the start: the pages are told at their load, and every
+    // later load tries to open it again.
+    if (auto failure = host.sql->preload(url.get<std::string>())) {
+      // Said on standard error: the log is opened after this facility.
+      std::fprintf(stderr, "cannot open %s at start: %s\n", url.get<std::string>().c_str(), failure->c_str());
+    }
   }
   return std::nullopt;
 }
