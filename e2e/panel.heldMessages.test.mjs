@@ -1,19 +1,18 @@
 // The panel's messages never take the keyboard from the note being typed in:
 // an answer that comes while the user types elsewhere waits until the panel is
-// turned to, and one whose failure has ended by then is not shown at all.
-// Keys go through xdotool at a person's speed; the outcome is read from the
-// note, notes.db and the host's log of message boxes.
+// turned to (a save failure that has ended by then is not told at all, see
+// robust.typingThroughFailure). Keys go through xdotool at a person's speed;
+// the outcome is read from the note, notes.db and the host's log of message boxes.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
-import BetterSqlite3 from 'better-sqlite3';
 import { startApp } from './support.mjs';
-import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
+import { clickAt, eventually, focus, noteRow, openNote } from './noteSupport.mjs';
 import {
   $$, answerFileDialog, click, dismissMessage, homeWithNotes, openTab, panelXWindow, text, until_, waitForPanel,
 } from './panelSupport.mjs';
-import { failedState, messagesShown, noteText } from './saveFailureSupport.mjs';
+import { messagesShown, noteText } from './saveFailureSupport.mjs';
 
 const zh = (key, params) => text('zh-CN', key, params);
 
@@ -72,31 +71,5 @@ describe('a merge\'s answer while the user types in a note', () => {
     await app.x('windowactivate', '--sync', (await panelXWindow(app)).id);
     await dismissMessage(app, answer);
     assert.equal(messagesShown(app, answer), 1);
-  });
-});
-
-describe('a save failure that has ended', () => {
-  test('is not told when the panel is shown afterwards', async () => {
-    const home = homeWithNotes([{ id: 1, content: '', pos_x: 950, pos_y: 100, width: 260, height: 220 }]);
-    const win = await startWithNote(home);
-    await focus(app, win);
-    await clickAt(app, win.x + 100, win.y + 120);
-
-    // Another program holds the database while the user types.
-    const other = new BetterSqlite3(app.dbPath);
-    cleanUp.push(() => other.open && other.close());
-    other.exec('BEGIN EXCLUSIVE');
-    await app.x('type', '--delay', '120', 'typed while locked');
-    await app.switchToNote(1);
-    assert.ok(await eventually(async () => (await failedState(app)) !== null, 20000), 'the title bar shows the failure');
-    other.exec('COMMIT');
-    other.close();
-    assert.ok(await eventually(() => noteRow(app)?.content === 'typed while locked', 20000), 'every key written once the lock ends');
-    assert.ok(await eventually(async () => (await failedState(app)) === null, 5000), 'the title bar is back to normal');
-
-    await app.x('windowactivate', '--sync', (await panelXWindow(app)).id);
-    await sleep(3000);
-    const failed = await zh('alert.saveFailed', { cause: await zh('dbError.locked') });
-    assert.equal(messagesShown(app, failed), 0, 'no message of a failure that is over');
   });
 });

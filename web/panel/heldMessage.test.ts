@@ -81,6 +81,30 @@ describe('held messages', () => {
     expect(shown).toEqual([]);
   });
 
+  it('waits for an answer to whether the panel is attended that comes later, and asks again after an attention meanwhile', async () => {
+    const shown: string[] = [];
+    const answers: ((attended: boolean) => void)[] = [];
+    const messages = new HeldMessages(
+      async (text) => {
+        shown.push(text);
+      },
+      () => new Promise<boolean>((resolve) => answers.push(resolve)),
+    );
+    const flush = async () => {
+      for (let i = 0; i < 6; i++) await Promise.resolve();
+    };
+    messages.say('merged 5000');
+    messages.attention();  // a focus event while the first question is out
+    expect(answers).toHaveLength(1);
+    answers[0](false);  // a note window has the focus
+    await flush();
+    expect(shown).toEqual([]);
+    expect(answers).toHaveLength(2);
+    answers[1](true);
+    await flush();
+    expect(shown).toEqual(['merged 5000']);
+  });
+
   it('goes on with the next message when a box cannot be shown', async () => {
     const shown: string[] = [];
     const messages = new HeldMessages(

@@ -23,14 +23,17 @@ const always = () => true;
 export class HeldMessages {
   private waiting: Waiting[] = [];
   private boxUp = false;
+  // An answer of `attended` is awaited; `askAgain` notes an attention that came meanwhile.
+  private asking = false;
+  private askAgain = false;
 
   /**
    * `show` puts up a box and resolves once it is closed; `attended` answers
-   * whether the panel has the user's attention now.
+   * (at once or later) whether the panel has the user's attention now.
    */
   constructor(
     private readonly show: (text: string) => Promise<void>,
-    private readonly attended: () => boolean,
+    private readonly attended: () => boolean | Promise<boolean>,
   ) {}
 
   say(text: string, options: MessageOptions = {}): void {
@@ -57,7 +60,36 @@ export class HeldMessages {
 
   private next(): void {
     this.dropStale();
-    if (this.boxUp || this.waiting.length === 0 || !this.attended()) return;
+    if (this.asking) {
+      this.askAgain = true;
+      return;
+    }
+    if (this.boxUp || this.waiting.length === 0) return;
+    let answer: boolean | Promise<boolean>;
+    try {
+      answer = this.attended();
+    } catch {
+      answer = false;
+    }
+    if (typeof answer === 'boolean') {
+      this.decide(answer);
+      return;
+    }
+    this.asking = true;
+    void answer
+      .catch(() => false)
+      .then((attended) => {
+        this.asking = false;
+        const again = this.askAgain;
+        this.askAgain = false;
+        if (!this.decide(attended) && again) this.next();
+      });
+  }
+
+  /** Shows the oldest message that still holds when the panel is attended; true when one is shown. */
+  private decide(attended: boolean): boolean {
+    this.dropStale();
+    if (!attended || this.boxUp || this.waiting.length === 0) return false;
     const message = this.waiting.shift()!;
     this.boxUp = true;
     let shown: Promise<void>;
@@ -72,5 +104,6 @@ export class HeldMessages {
         this.boxUp = false;
         this.next();
       });
+    return true;
   }
 }
