@@ -10,7 +10,7 @@ import { IDENTIFIER } from './support.mjs';
 import { startTrayBus } from './traySupport.mjs';
 import {
   $, $$, By, answerConfirm, answerFileDialog, click, homeWithNotes, noteHandleCount, openTab, sleep, storedSettings,
-  text, texts, until_, waitFor, waitForMessage, dismissMessage,
+  panelXWindow, text, texts, until_, waitFor, waitForMessage, dismissMessage,
   withApp,
 } from './panelSupport.mjs';
 
@@ -203,6 +203,8 @@ describe('the settings tab', () => {
       await until_(() => app.notes().length === 3, 'a third note');
       await app.switchToPanel();
       await openSettings(app);
+      // The new note's window has the keyboard; the user turns back to the panel.
+      await app.x('windowactivate', '--sync', (await panelXWindow(app)).id);
       await click(app, '.restore-overwrite');
       await answerFileDialog(app, '恢复便签数据', file, { save: false });
       await until_(() => app.notes().length === 2, 'the backup\'s rows only');

@@ -1,8 +1,8 @@
 // Typing at a person's speed goes on through a failed save: another program
 // holding the database, or a full disk. Every key lands in the note being
 // typed in (the failure shows in its title bar; the panel's message waits
-// until the panel is shown and turned to), and in notes.db once the fault
-// has gone.
+// until the panel is shown and turned to, and is dropped once every key is
+// written), and in notes.db once the fault has gone.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, unlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,7 +11,7 @@ import { afterEach, describe, test } from 'node:test';
 import BetterSqlite3 from 'better-sqlite3';
 import { IDENTIFIER, startApp } from './support.mjs';
 import { clickAt, eventually, focus, noteRow, openNote, sleep } from './noteSupport.mjs';
-import { dismissMessage, panelXWindow, text } from './panelSupport.mjs';
+import { panelXWindow, text } from './panelSupport.mjs';
 import { startPlain } from './robustSupport.mjs';
 import { failedState, messagesShown as messageCount, noteText } from './saveFailureSupport.mjs';
 import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
@@ -118,18 +118,21 @@ describe('typing at a person\'s speed through a failure', () => {
       assert.ok(await eventually(() => noteRow(app)?.content === TYPED, 20000),
         `notes.db holds every key: ${JSON.stringify(noteRow(app)?.content)}`);
 
-      // The panel said nothing while the note was typed in; it says so once the user turns to it.
+      // The panel said nothing while the note was typed in; by the time the
+      // user turns to it every key is written, so it has nothing to say.
       const message = await text('zh-CN', 'alert.saveFailed', { cause: await text('zh-CN', fault.cause) });
       assert.equal(messagesShown(message), 0, 'no message box took the keyboard');
+      assert.ok(await eventually(async () => !(await failedBadge()), 10000), 'the title bar is back to normal');
       if (fault.panelClosed) {
         // Starting the program again shows the running copy's panel.
         const later = startPlain({ home: app.home, display: app.display });
         assert.equal(await later.wait(15000), 0, later.stderr);
+        assert.ok(await eventually(() => panelXWindow(app), 10000), 'the panel is shown');
       } else {
         await app.x('windowactivate', '--sync', panel.id);
       }
-      await dismissMessage(app, message);
-      assert.equal(messagesShown(message), 1);
+      await sleep(3000);
+      assert.equal(messagesShown(message), 0, 'no message of a failure that is over');
     });
   }
 });

@@ -1,9 +1,11 @@
 #include "host/app/app_host.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -141,7 +143,19 @@ std::optional<std::string> AppHost::open_sql() {
   const Json preload = host.manifest.plugins.value("sql", Json::object()).value("preload", Json::array());
   for (const auto& url : preload) {
     if (!url.is_string()) return "the preload list holds a value that is not a URL";
-    if (auto failure = host.sql->preload(url.get<std::string>())) return failure;
+    // A database that cannot be opened now (a folder mounted read-only, say)
+    // does not end the start: the pages are told at their load, and every
+    // later load tries to open it again. A file where the folder belongs is
+    // no passing state, and ends it.
+    if (auto failure = host.sql->preload(url.get<std::string>())) {
+      std::error_code ec;
+      const auto folder = std::filesystem::status(host.paths.config_dir, ec).type();
+      if (folder != std::filesystem::file_type::directory && folder != std::filesystem::file_type::not_found) {
+        return failure;
+      }
+      // Said on standard error: the log is opened after this facility.
+      std::fprintf(stderr, "cannot open %s at start: %s\n", url.get<std::string>().c_str(), failure->c_str());
+    }
   }
   return std::nullopt;
 }

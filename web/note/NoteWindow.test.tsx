@@ -171,7 +171,7 @@ describe('a write that fails', () => {
     await pass(300);
     await pass(3000);
     await pass(3000);
-    const told = () => bridge.broadcasts.filter((b) => b.event === 'note-save-failed');
+    const told = () => bridge.broadcasts.filter((b) => b.event === 'note-save-failed' || b.event === 'note-save-recovered');
     expect(told()).toEqual([
       { event: 'note-save-failed', from: `note-${NOTE}`, payload: { id: NOTE, error: 'attempt to write a readonly database' } },
     ]);
@@ -186,6 +186,11 @@ describe('a write that fails', () => {
     expect(row()?.content).toBe('kept text');
     expect(badge()).toBeNull();
     expect(view.container.querySelector('.save-indicator.saved')).not.toBeNull();
+    // The panel drops its message if it is still waiting to be seen.
+    expect(told().map((b) => [b.event, b.payload])).toEqual([
+      ['note-save-failed', { id: NOTE, error: 'attempt to write a readonly database' }],
+      ['note-save-recovered', { id: NOTE }],
+    ]);
     fireEvent.keyDown(window, { key: 'Escape' });
     await pass();
     expect(commands('close_note_window')).toEqual([{ noteId: NOTE }]);

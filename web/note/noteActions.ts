@@ -165,12 +165,23 @@ export async function setStyle(h: NoteHandle, patch: NotePatch): Promise<boolean
 export async function takeRestored(h: NoteHandle): Promise<void> {
   const { id, saver } = h;
   const known = storeRecord(id) ?? h.shown();
+  // The window's own writes go on while the rows are read, and the row read
+  // may hold one whose answer has not reached the store yet: a row equal to
+  // any version the store held meanwhile is this window's, not the restore's.
+  const versions: NoteRecord[] = known ? [known] : [];
+  const unsubscribe = useNoteStore.subscribe(() => {
+    const record = storeRecord(id);
+    if (record) versions.push(record);
+  });
   let rows: NoteRecord[];
   try {
     rows = await selectActiveNotes();
+    await saver.settled();
   } catch (e) {
     console.error('读取恢复后的便签失败:', e);
     return;
+  } finally {
+    unsubscribe();
   }
   const restored = rows.find((row) => row.id === id);
   if (!restored) {
@@ -179,7 +190,7 @@ export async function takeRestored(h: NoteHandle): Promise<void> {
     await currentWindow().close();
     return;
   }
-  if (!known || !sameNote(known, restored)) {
+  if (!versions.some((version) => sameNote(version, restored))) {
     saver.reset();
     h.closeMenus();
     if (!known || known.is_top !== restored.is_top) {

@@ -183,6 +183,11 @@ export class NoteSaver {
     this.hooks.onStatus('idle');
   }
 
+  /** Resolves once no write of this window is in flight; saves still waiting stay waiting. */
+  settled(): Promise<void> {
+    return this.drain();
+  }
+
   /** Waits for the queue, including writes queued while waiting. */
   private async drain(): Promise<void> {
     for (;;) {

@@ -15,6 +15,7 @@ import { SettingsPage } from './SettingsPage';
 import { TabBar } from './TabBar';
 import { TrashList } from './TrashList';
 import { useAppInit } from './useAppInit';
+import { useDbRecovery } from './useDbRecovery';
 import { useAutostartSync } from './useAutostartSync';
 import { useCrossWindowSync } from './useCrossWindowSync';
 import { useDarkMode } from './useDarkMode';
@@ -35,6 +36,7 @@ export function App() {
   void debugLog(`[App] render: notes=${notes.length}, loading=${String(loading)}`).catch(() => undefined);
 
   useAppInit();
+  useDbRecovery();
   useAutostartSync();
   useDarkMode();
   useTrayTexts();

@@ -59,6 +59,54 @@ afterEach(() => {
   void storage;
 });
 
+describe('useDbRecovery', () => {
+  it('tries an unusable database every 3 s while it fails, then reopens the windows that were open, once', async () => {
+    const { useDbRecovery } = await import('./useDbRecovery');
+    vi.useFakeTimers();
+    storage.setItem('varu-notes-settings', JSON.stringify({ openNoteIds: [2, 7] }));
+    const { useNoteStore } = page.notes;
+    const failure = { file: '/x/notes.db', error: 'unable to open database file' };
+    let usable = false;
+    const loadNotes = vi.fn(async () => {
+      if (usable) useNoteStore.setState({ dbInitialized: true, dbFailure: null, notes: [note(2), note(5)] });
+      else useNoteStore.setState({ dbFailure: { ...failure } });
+    });
+    useNoteStore.setState({ loadNotes, loading: false, dbInitialized: false, dbFailure: failure, notes: [] });
+
+    renderHook(() => useDbRecovery());
+    await tick(2999);
+    expect(loadNotes).not.toHaveBeenCalled();
+    await tick(1);
+    await tick(3000);
+    await tick(3000);
+    expect(loadNotes).toHaveBeenCalledTimes(3);
+    expect(calls('create_note_window')).toEqual([]);
+
+    usable = true;
+    await tick(3000);
+    await tick(100);
+    await tick(100);
+    expect(loadNotes).toHaveBeenCalledTimes(4);
+    expect(calls('create_note_window').map((c) => c.args.noteId)).toEqual([2]);
+    await tick(30_000);
+    await tick(100);
+    await tick(100);
+    expect(loadNotes).toHaveBeenCalledTimes(4);
+    expect(calls('create_note_window')).toHaveLength(1);
+  });
+
+  it('does nothing for a database that loaded', async () => {
+    const { useDbRecovery } = await import('./useDbRecovery');
+    vi.useFakeTimers();
+    const loadNotes = vi.fn(async () => undefined);
+    page.notes.useNoteStore.setState({ loadNotes, loading: false, dbInitialized: true, dbFailure: null, notes: [] });
+    renderHook(() => useDbRecovery());
+    await tick(10_000);
+    expect(loadNotes).not.toHaveBeenCalled();
+    expect(calls('create_note_window')).toEqual([]);
+  });
+});
+
 describe('useAppInit', () => {
   it('reloads after 1, 2 and 3 s, each only after a watched value changed, then prints the stop line', async () => {
     const { useAppInit } = await import('./useAppInit');
@@ -289,6 +337,29 @@ describe('useSaveFailureNotice', () => {
     window.dispatchEvent(new Event('focus'));
     await settle();
     expect(shown()).toEqual([full]);
+  });
+
+  it('drops the waiting message once every note that failed has written since, and only then', async () => {
+    const { hasFocus } = await mount(false);
+    await broadcast('note-save-failed', { id: 9, error: 'database is locked' });
+    await broadcast('note-save-failed', { id: 4, error: 'database is locked' });
+    await broadcast('note-save-recovered', { id: 9 });
+    await settle();
+    hasFocus.mockReturnValue(true);
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(shown()).toEqual([locked]);  // note 4 still fails
+
+    hasFocus.mockReturnValue(false);
+    window.dispatchEvent(new Event('blur'));
+    await broadcast('note-save-failed', { id: 9, error: 'database or disk is full' });
+    await broadcast('note-save-recovered', { id: 4 });
+    await broadcast('note-save-recovered', { id: 9 });
+    await settle();
+    hasFocus.mockReturnValue(true);
+    window.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(shown()).toEqual([locked]);
   });
 
   it('says nothing more once the panel has gone', async () => {

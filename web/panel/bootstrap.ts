@@ -57,6 +57,11 @@ async function reopenWindows(ids: unknown[]): Promise<void> {
   }
 }
 
+/** The note windows of the open-note list, reopened once the notes have loaded. */
+export function reopenOpenNotes(): Promise<void> {
+  return reopenWindows(readOpenNoteIds());
+}
+
 async function hideOnAutostartLaunch(): Promise<void> {
   try {
     const launch = await invoke<boolean>('is_autostart_launch');

@@ -24,7 +24,13 @@ export async function handleNewNote(hint?: NewNoteHint): Promise<void> {
     // The list says the database cannot be used; a new note says the same rather than nothing.
     const { dbFailure, dbInitialized } = useNoteStore.getState();
     if (dbFailure && !dbInitialized) {
-      showMessage(translate('alert.dbUnusable', { file: dbFailure.file, cause: describeCause(dbFailure.error, translate) }));
+      showMessage(translate('alert.dbUnusable', { file: dbFailure.file, cause: describeCause(dbFailure.error, translate) }), {
+        kind: 'db-unusable',
+        holds: () => {
+          const now = useNoteStore.getState();
+          return now.dbFailure !== null && !now.dbInitialized;
+        },
+      });
     }
   }
 }

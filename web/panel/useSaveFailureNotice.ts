@@ -1,41 +1,45 @@
 // A note window whose writes fail says so once per failure episode, and the
 // panel puts it in a message box, so a user who does not look at that note
-// learns that typing is not being written. The box would take the keyboard
-// from the note being typed in (its title bar already shows the failure), so
-// it waits until the panel is shown and focused.
+// learns that typing is not being written. The box waits until the panel is
+// shown and focused (showMessage), and is dropped when every note that failed
+// has written its text since: by then there is nothing left to tell.
 import { useEffect, useMemo } from 'preact/hooks';
 import { describeCause } from '../shared/dbFailure';
 import type { IpcEvent } from '../shared/host';
 import { translate } from '../shared/i18n';
-import { NOTE_SAVE_FAILED, type NoteSaveFailedPayload } from '../shared/types';
-import { HeldMessage } from './heldMessage';
+import { NOTE_SAVE_FAILED, NOTE_SAVE_RECOVERED, type NoteIdPayload, type NoteSaveFailedPayload } from '../shared/types';
 import { listenAll } from './listenAll';
 import { showMessage } from './showMessage';
 
-const panelAttended = () => document.visibilityState !== 'hidden' && document.hasFocus();
+const SAVE_FAILURE = 'save-failure';
 
 export function useSaveFailureNotice(): void {
-  const notice = useMemo(() => new HeldMessage(showMessage), []);
+  const failing = useMemo(() => new Set<number>(), []);
 
   useEffect(() => {
+    let mounted = true;
     const stop = listenAll([
       [
         NOTE_SAVE_FAILED,
         (event: IpcEvent<unknown>) => {
-          const { error } = (event.payload ?? {}) as Partial<NoteSaveFailedPayload>;
-          notice.say(translate('alert.saveFailed', { cause: describeCause(error ?? '', translate) }), panelAttended());
+          const { id, error } = (event.payload ?? {}) as Partial<NoteSaveFailedPayload>;
+          failing.add(Number(id));
+          showMessage(translate('alert.saveFailed', { cause: describeCause(error ?? '', translate) }), {
+            kind: SAVE_FAILURE,
+            holds: () => mounted && failing.size > 0,
+          });
+        },
+      ],
+      [
+        NOTE_SAVE_RECOVERED,
+        (event: IpcEvent<unknown>) => {
+          failing.delete(Number((event.payload as Partial<NoteIdPayload> | null)?.id));
         },
       ],
     ]);
-    const onAttention = () => {
-      if (panelAttended()) notice.attended();
-    };
-    window.addEventListener('focus', onAttention);
-    document.addEventListener('visibilitychange', onAttention);
     return () => {
+      mounted = false;
       stop();
-      window.removeEventListener('focus', onAttention);
-      document.removeEventListener('visibilitychange', onAttention);
     };
   }, []);
 }

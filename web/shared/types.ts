@@ -75,6 +75,9 @@ export const NOTE_GONE = 'no such note:';
 /** A note window's write failed: sent once per failure episode, with the failure's text. */
 export const NOTE_SAVE_FAILED = 'note-save-failed';
 
+/** A note window whose writes had failed has written everything since; payload {id}. */
+export const NOTE_SAVE_RECOVERED = 'note-save-recovered';
+
 /** Payload of "note-save-failed". */
 export interface NoteSaveFailedPayload {
   id: number;
