@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace varu {
@@ -121,7 +122,24 @@ cairo_surface_t* CardShadowCache::get(int width, int height, int scale) {
   return items_.front().surface.get();
 }
 
-void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha) {
+namespace {
+
+// The pixels [first, last) of row y (device pixels) that lie whole inside the
+// box, which is given in device pixels too.
+std::pair<int, int> inside_on_row(const OpaqueBox& b, int y) {
+  const double top = y, bottom = y + 1.0;
+  if (top < b.y || bottom > b.y + b.h) return {0, 0};
+  const double r = std::clamp(b.r, 0.0, std::min(b.w, b.h) / 2);
+  // In a corner's band the row's edge farthest from the corner's centre
+  // decides how far in its pixels are whole inside the arc.
+  const double dy = std::min(std::max({b.y + r - top, bottom - (b.y + b.h - r), 0.0}), r);
+  const double inset = r - std::sqrt(r * r - dy * dy);
+  return {static_cast<int>(std::ceil(b.x + inset)), static_cast<int>(std::floor(b.x + b.w - inset))};
+}
+
+}  // namespace
+
+void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha, std::span<const OpaqueBox> opaque) {
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
     return;
@@ -136,9 +154,28 @@ void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha) 
   const auto to_byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
   std::uint32_t bare_out = to_byte(alpha) << 24;
   for (int c = 0; c < 3; ++c) bare_out |= to_byte(g[c] * alpha) << (16 - 8 * c);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(surface, &sx, &sy);
+  std::vector<OpaqueBox> boxes;  // in device pixels
+  for (const OpaqueBox& b : opaque) {
+    if (b.w > 0 && b.h > 0) boxes.push_back({b.x * sx, b.y * sy, b.w * sx, b.h * sy, b.r * std::min(sx, sy)});
+  }
+  std::vector<std::pair<int, int>> kept;  // the row's spans left as they are
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    kept.clear();
+    for (const OpaqueBox& b : boxes) {
+      const auto span = inside_on_row(b, y);
+      if (span.first < span.second) kept.push_back(span);
+    }
     for (int x = 0; x < w; ++x) {
+      if (!kept.empty()) {
+        const auto in = std::find_if(kept.begin(), kept.end(), [x](const auto& s) { return x >= s.first && x < s.second; });
+        if (in != kept.end()) {
+          x = in->second - 1;
+          continue;
+        }
+      }
       const std::uint32_t p = row[x];
       if (p == bare) {
         row[x] = bare_out;

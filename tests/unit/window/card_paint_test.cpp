@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 namespace varu {
@@ -96,6 +97,43 @@ TEST(UnmixGround, LeavesAnOpaqueGroundAndOtherFormatsAlone) {
   cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   unmix_ground(rgb, 0xfef08a, 0.5);  // not an ARGB picture: nothing to do, nothing broken
   cairo_surface_destroy(rgb);
+}
+
+TEST(UnmixGround, LeavesWhatLiesWholeInsideAnOpaqueBoxAsDrawn) {
+  // A picture of bare ground (a menu's dot in the card's own colour looks
+  // just so) with a box drawn opaque over it: inside the box the ground is
+  // the box's, and stays opaque; around it the card turns see-through.
+  constexpr std::uint32_t kGreen = 0xbbf7d0;
+  const OpaqueBox box{10.5, 4, 20, 16, 4};  // in the surface's units
+  struct Case {
+    const char* what;
+    double x, y;  // a point, in the surface's units
+    bool kept;
+  } cases[] = {
+      {"inside", 20, 12, true},
+      {"inside, just within the straight left edge", 11.2, 12, true},
+      {"on the left edge, only half covered", 10.2, 12, false},
+      {"outside", 5, 12, false},
+      {"below", 20, 21, false},
+      {"inside the box's corner but outside its rounded arc", 11.5, 4.3, false},
+      {"inside the arc of the corner", 13, 6, true},
+      {"on the top row, between the corners", 20, 4.2, true},
+  };
+  for (const int scale : {1, 2}) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40 * scale, 30 * scale);
+    for (int y = 0; y < 30 * scale; ++y)
+      for (int x = 0; x < 40 * scale; ++x) at(s, x, y) = 0xff000000u | kGreen;
+    cairo_surface_mark_dirty(s);
+    cairo_surface_set_device_scale(s, scale, scale);
+    unmix_ground(s, kGreen, 0.3, std::span(&box, 1));
+    cairo_surface_flush(s);
+    for (const auto& c : cases) {
+      const Rgba got = unpack(at(s, static_cast<int>(c.x * scale), static_cast<int>(c.y * scale)));
+      if (c.kept) expect_near(got, {0xbb, 0xf7, 0xd0, 255}, 0, c.what);
+      else expect_near(got, over_translucent({0, 0, 0, 255}, 0, kGreen, 0.3), 1, c.what);
+    }
+    cairo_surface_destroy(s);
+  }
 }
 
 const CardFrame kFrame{8, 8, {{0, 4, 16, 0x0000001f}, {0, 1, 4, 0x00000014}}};
