@@ -24,6 +24,11 @@ struct TrayEvent {
 struct TraySettings {
   std::optional<std::string> id;  // "main" when not set
   RgbaImage icon;
+  // The icon's name in the desktop's icon theme, for trays that draw it at
+  // their own size, and a folder holding that theme when it is not one the
+  // desktop searches anyway. Empty: the picture alone.
+  std::string icon_name;
+  std::string icon_theme_path;
   bool icon_as_template = false;
   bool menu_on_left_click = true;
   bool show_menu_on_left_click = true;

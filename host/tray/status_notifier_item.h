@@ -26,7 +26,9 @@ struct StatusNotifierItemOptions {
   std::string id;     // the item's Id
   std::string title;  // the item's Title
   std::string tooltip;
-  RgbaImage icon;
+  RgbaImage icon;  // offered as a pixmap
+  std::string icon_name;
+  std::string icon_theme_path;
 };
 
 struct StatusNotifierItemHandlers {

@@ -18,6 +18,7 @@
 #include "src/lib/context_thread.h"
 #include "src/lib/crash_message.h"
 #include "src/lib/dispatcher.h"
+#include "src/lib/tray_icon_theme.h"
 #include "src/lib/tray_setup.h"
 #include "src/lib/window_events.h"
 
@@ -171,6 +172,8 @@ void run(int argc, char** argv) {
     std::fprintf(stderr, "%u files below %s or %s could not be kept from other users\n", failed,
                  host.paths().config_dir.c_str(), host.paths().data_dir.c_str());
   }
+  // Only the copy that runs: one that handed over has left by now.
+  name_tray_icon(host.manifest(), process_environment);
   host.start_desktop(argc, argv);
 
   host.watch_end_signals(signals_fd);

@@ -5,11 +5,13 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <fstream>
 
 #include "host/os/user_icon_theme.h"
 #include "src/lib/autostart.h"
 #include "src/lib/desktop_shortcut.h"
+#include "src/lib/tray_icon_theme.h"
 #include "tests/fakes/fake_environment.h"
 #include "tests/support/desktop_entry_launch.h"
 #include "tests/support/embedded_page.h"
@@ -102,6 +104,44 @@ TEST(LauncherIcon, IsTheEmbeddedPictureInstalledUnderTheIdentifierIntoTheDataHom
   ApplicationManifest bare;
   EXPECT_FALSE(launcher_icon(&bare, env.lookup()).has_value());
   EXPECT_EQ(icon_line(std::nullopt), "");
+}
+
+TEST(TrayIconName, NamesTheIconOnceItIsInTheThemeElseLeavesThePictureAlone) {
+  TempDir temp;
+  const auto data = temp.path() / "data";
+  FakeEnvironment env{{{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", data.string()}}};
+  ManifestWithIcon with_icon;
+  with_icon.manifest.tray_icon = TraySettings{};
+
+  name_tray_icon(with_icon.manifest, env.lookup());
+  EXPECT_EQ(with_icon.manifest.tray_icon->icon_name, kIdentifier);
+  EXPECT_EQ(with_icon.manifest.tray_icon->icon_theme_path, (data / "icons").string());
+  for (const int size : kUserIconSizes) EXPECT_EQ(png_size(user_icon_path(data, kIdentifier, size)), std::pair(size, size));
+
+  // Every size there: the next start writes nothing.
+  const auto small = user_icon_path(data, kIdentifier, 16);
+  const auto written = std::filesystem::last_write_time(small);
+  std::filesystem::last_write_time(small, written - std::chrono::hours(1));
+  ApplicationManifest again = with_icon.manifest;
+  again.tray_icon->icon_name.clear();
+  name_tray_icon(again, env.lookup());
+  EXPECT_EQ(again.tray_icon->icon_name, kIdentifier);
+  EXPECT_EQ(std::filesystem::last_write_time(small), written - std::chrono::hours(1));
+  // One size gone: it is put back.
+  std::filesystem::remove(user_icon_path(data, kIdentifier, 512));
+  name_tray_icon(again, env.lookup());
+  EXPECT_EQ(png_size(user_icon_path(data, kIdentifier, 512)), std::pair(512, 512));
+
+  // A data home where the theme cannot be written: the picture alone, no name
+  // of an icon that is not there.
+  TempDir blocked;
+  std::ofstream(blocked.path() / "icons") << "";
+  FakeEnvironment unwritable{{{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", blocked.path().string()}}};
+  ManifestWithIcon other;
+  other.manifest.tray_icon = TraySettings{};
+  name_tray_icon(other.manifest, unwritable.lookup());
+  EXPECT_EQ(other.manifest.tray_icon->icon_name, "");
+  EXPECT_EQ(other.manifest.tray_icon->icon_theme_path, "");
 }
 
 // An icon whose installation the test decides.

@@ -44,6 +44,8 @@ TraySettings main_tray_settings() {
   TraySettings settings;
   settings.icon = test_image(32, 32);
   settings.tooltip = "Varu Notes";
+  settings.icon_name = "com.divaverir.varunotes";
+  settings.icon_theme_path = "/home/someone/.local/share/icons";
   return settings;
 }
 
@@ -157,6 +159,9 @@ TEST_F(TrayIconTest, ServesItsProperties) {
   EXPECT_EQ(text("Id"), "main");
   EXPECT_EQ(text("Title"), "Varu Notes");
   EXPECT_EQ(text("Status"), "Active");
+  // named from the icon theme for trays that draw at their own size, the pixmap beside it
+  EXPECT_EQ(text("IconName"), "com.divaverir.varunotes");
+  EXPECT_EQ(text("IconThemePath"), "/home/someone/.local/share/icons");
   auto menu = get("Menu");
   ASSERT_TRUE(menu);
   EXPECT_STREQ(g_variant_get_string(menu.get(), nullptr), "/MenuBar");
@@ -290,6 +295,23 @@ TEST_F(TrayIconTest, TextThatIsNotUtf8IsRepairedNotDropped) {
   ASSERT_EQ(tray_->set_tooltip("tip\xfe"), std::nullopt);
   EXPECT_EQ(labels_of(layout_with(service, 3)), (std::vector<std::string>{"a\uFFFD", "n", "q"}));
   EXPECT_EQ(tooltip_title(client_.get(), service), "tip\uFFFD");
+}
+
+TEST_F(TrayIconTest, AThemeFolderThatIsNotUtf8NamesNoFolder) {
+  // A home folder's name in another encoding: repaired, it would name a
+  // folder that is not there; the item offers none and keeps its icon name.
+  watcher_ = std::make_unique<FakeStatusNotifierWatcher>(test_bus().bus.address());
+  TraySettings settings = main_tray_settings();
+  settings.icon_theme_path = "/home/caf\xe9/.local/share/icons";
+  tray_ = create_tray_icon(settings, "main");
+  ASSERT_TRUE(iterate_until([&] { return !watcher_->items().empty(); }));
+  const std::string service = watcher_->items().front().service;
+  auto text = [&](const char* name) -> std::string {
+    auto value = get_property_iterating(client_.get(), service, StatusNotifierItem::kObjectPath, kItemInterface, name);
+    return value ? g_variant_get_string(value.get(), nullptr) : "<missing>";
+  };
+  EXPECT_EQ(text("IconThemePath"), "");
+  EXPECT_EQ(text("IconName"), "com.divaverir.varunotes");
 }
 
 TEST_F(TrayIconTest, CallsFromAnotherThreadRunOnTheEventLoopAndWait) {
