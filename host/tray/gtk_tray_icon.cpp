@@ -36,7 +36,8 @@ class DesktopTrayIcon final : public TrayIcon {
     GErrorPtr error(raw_error);
     if (bus) {
       item_ = std::make_unique<StatusNotifierItem>(
-          bus.get(), StatusNotifierItemOptions{id_, title_, tooltip_, icon_, settings.icon_name, settings.icon_theme_path},
+          bus.get(),
+          StatusNotifierItemOptions{id_, title_, tooltip_, icon_, settings.icon_name, settings.icon_theme_path},
           StatusNotifierItemHandlers{[this](const TrayEvent& event) { dispatch_event(event); },
                                      [this](const std::string& item_id) { dispatch_menu_item(item_id); },
                                      [this](bool registered) { show_fallback(!registered); }});

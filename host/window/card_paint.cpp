@@ -170,7 +170,8 @@ void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha, 
     }
     for (int x = 0; x < w; ++x) {
       if (!kept.empty()) {
-        const auto in = std::find_if(kept.begin(), kept.end(), [x](const auto& s) { return x >= s.first && x < s.second; });
+        const auto in =
+            std::find_if(kept.begin(), kept.end(), [x](const auto& s) { return x >= s.first && x < s.second; });
         if (in != kept.end()) {
           x = in->second - 1;
           continue;

@@ -116,7 +116,8 @@ TEST(TrayIconName, NamesTheIconOnceItIsInTheThemeElseLeavesThePictureAlone) {
   name_tray_icon(with_icon.manifest, env.lookup());
   EXPECT_EQ(with_icon.manifest.tray_icon->icon_name, kIdentifier);
   EXPECT_EQ(with_icon.manifest.tray_icon->icon_theme_path, (data / "icons").string());
-  for (const int size : kUserIconSizes) EXPECT_EQ(png_size(user_icon_path(data, kIdentifier, size)), std::pair(size, size));
+  for (const int size : kUserIconSizes)
+    EXPECT_EQ(png_size(user_icon_path(data, kIdentifier, size)), std::pair(size, size)) << size;
 
   // Every size there: the next start writes nothing.
   const auto small = user_icon_path(data, kIdentifier, 16);
