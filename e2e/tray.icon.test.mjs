@@ -47,6 +47,8 @@ describe('the tray icon', () => {
 
   test('names its icon from the icon theme it puts the icon in, at every size, beside the pixmap', async () => {
     const get = async (name) => (await item.properties.Get('org.kde.StatusNotifierItem', name)).value;
+    // a first start puts the icon into the theme beside start-up, then names it
+    assert.ok(await eventually(async () => (await get('IconName')) !== '', 10000), 'the icon is named');
     const name = await get('IconName');
     const themes = await get('IconThemePath');
     assert.equal(name, IDENTIFIER);

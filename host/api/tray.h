@@ -44,6 +44,8 @@ class TrayIcon {
   // wait for it. They answer a failure text, or nothing on success.
   virtual std::optional<std::string> set_menu(const std::vector<TrayMenuItem>& items) = 0;
   virtual std::optional<std::string> set_tooltip(const std::string& tooltip) = 0;
+  // Names the icon in the icon theme (see TraySettings) once it is there.
+  virtual std::optional<std::string> set_icon_name(const std::string& name, const std::string& theme_path) = 0;
   // Handlers run on the event-loop thread.
   virtual void on_event(std::function<void(const TrayEvent&)> handler) = 0;
   virtual void on_menu_item(std::function<void(const std::string& item_id)> handler) = 0;

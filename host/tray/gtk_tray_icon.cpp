@@ -77,6 +77,14 @@ class DesktopTrayIcon final : public TrayIcon {
     });
   }
 
+  std::optional<std::string> set_icon_name(const std::string& name, const std::string& theme_path) override {
+    return on_event_loop([&]() -> std::optional<std::string> {
+      // The fallback keeps its picture: GtkStatusIcon draws it at the size it asks for.
+      if (item_) item_->set_icon_name(name, theme_path);
+      return std::nullopt;
+    });
+  }
+
   void on_event(std::function<void(const TrayEvent&)> handler) override {
     std::lock_guard lock(handlers_mutex_);
     event_handler_ = std::move(handler);

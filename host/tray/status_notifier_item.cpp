@@ -45,6 +45,9 @@ constexpr const char* kIntrospection = R"xml(
     </method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
+    <signal name="NewIconThemePath">
+      <arg name="icon_theme_path" type="s"/>
+    </signal>
     <signal name="NewToolTip"/>
     <signal name="NewStatus">
       <arg name="status" type="s"/>
@@ -244,6 +247,15 @@ void StatusNotifierItem::set_tooltip(const std::string& tooltip) {
   if (object_id_ == 0) return;
   g_dbus_connection_emit_signal(connection_.get(), nullptr, kObjectPath, kItemInterface, "NewToolTip", nullptr,
                                 nullptr);
+}
+
+void StatusNotifierItem::set_icon_name(const std::string& name, const std::string& theme_path) {
+  options_.icon_name = utf8_or_nothing(name);
+  options_.icon_theme_path = utf8_or_nothing(theme_path);
+  if (object_id_ == 0) return;
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, kObjectPath, kItemInterface, "NewIconThemePath",
+                                g_variant_new("(s)", options_.icon_theme_path.c_str()), nullptr);
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, kObjectPath, kItemInterface, "NewIcon", nullptr, nullptr);
 }
 
 GVariant* StatusNotifierItem::property(const std::string& name) const {

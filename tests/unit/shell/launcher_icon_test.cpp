@@ -5,13 +5,18 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <fstream>
 
 #include "host/os/user_icon_theme.h"
 #include "src/lib/autostart.h"
 #include "src/lib/desktop_shortcut.h"
 #include "src/lib/tray_icon_theme.h"
+#include "host/runtime/main_loop.h"
+#include "tests/fakes/fake_tray_icon.h"
 #include "tests/fakes/fake_environment.h"
 #include "tests/support/desktop_entry_launch.h"
 #include "tests/support/embedded_page.h"
@@ -106,43 +111,78 @@ TEST(LauncherIcon, IsTheEmbeddedPictureInstalledUnderTheIdentifierIntoTheDataHom
   EXPECT_EQ(icon_line(std::nullopt), "");
 }
 
-TEST(TrayIconName, NamesTheIconOnceItIsInTheThemeElseLeavesThePictureAlone) {
+// Turns the default main context, where the event-loop work is queued, until
+// `done` holds (or a few seconds pass).
+bool turn_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(TrayIconName, NamesTheIconAtOnceWhenTheThemeHoldsItElseAfterPuttingItThere) {
   TempDir temp;
   const auto data = temp.path() / "data";
   FakeEnvironment env{{{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", data.string()}}};
   ManifestWithIcon with_icon;
   with_icon.manifest.tray_icon = TraySettings{};
 
-  name_tray_icon(with_icon.manifest, env.lookup());
-  EXPECT_EQ(with_icon.manifest.tray_icon->icon_name, kIdentifier);
-  EXPECT_EQ(with_icon.manifest.tray_icon->icon_theme_path, (data / "icons").string());
+  // The first start: nothing named yet, the install left to a worker, then the tray named.
+  auto pending = name_tray_icon(with_icon.manifest, env.lookup());
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(with_icon.manifest.tray_icon->icon_name, "");
+  EXPECT_FALSE(std::filesystem::exists(user_icon_path(data, kIdentifier, 16)));
+  mark_main_thread();
+  testing::FakeTrayIcon tray;
+  {
+    TaskRuntime tasks(1);
+    finish_tray_icon_name(*pending, tasks, [&tray] { return &tray; });
+    ASSERT_TRUE(turn_until([&] { return !tray.icon_names().empty(); }));
+  }
+  EXPECT_EQ(tray.icon_names(), (std::vector<std::pair<std::string, std::string>>{{kIdentifier, (data / "icons").string()}}));
   for (const int size : kUserIconSizes)
     EXPECT_EQ(png_size(user_icon_path(data, kIdentifier, size)), std::pair(size, size)) << size;
 
-  // Every size there: the next start writes nothing.
-  const auto small = user_icon_path(data, kIdentifier, 16);
-  const auto written = std::filesystem::last_write_time(small);
-  std::filesystem::last_write_time(small, written - std::chrono::hours(1));
-  ApplicationManifest again = with_icon.manifest;
-  again.tray_icon->icon_name.clear();
-  name_tray_icon(again, env.lookup());
-  EXPECT_EQ(again.tray_icon->icon_name, kIdentifier);
-  EXPECT_EQ(std::filesystem::last_write_time(small), written - std::chrono::hours(1));
-  // One size gone: it is put back.
+  // The next start: named from the first moment, nothing to write.
+  ManifestWithIcon again;
+  again.manifest.tray_icon = TraySettings{};
+  EXPECT_FALSE(name_tray_icon(again.manifest, env.lookup()).has_value());
+  EXPECT_EQ(again.manifest.tray_icon->icon_name, kIdentifier);
+  EXPECT_EQ(again.manifest.tray_icon->icon_theme_path, (data / "icons").string());
+  // One size gone: left to put back first.
   std::filesystem::remove(user_icon_path(data, kIdentifier, 512));
-  name_tray_icon(again, env.lookup());
-  EXPECT_EQ(png_size(user_icon_path(data, kIdentifier, 512)), std::pair(512, 512));
+  ManifestWithIcon gap;
+  gap.manifest.tray_icon = TraySettings{};
+  EXPECT_TRUE(name_tray_icon(gap.manifest, env.lookup()).has_value());
+  EXPECT_EQ(gap.manifest.tray_icon->icon_name, "");
+}
 
-  // A data home where the theme cannot be written: the picture alone, no name
-  // of an icon that is not there.
-  TempDir blocked;
-  std::ofstream(blocked.path() / "icons") << "";
-  FakeEnvironment unwritable{{{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", blocked.path().string()}}};
-  ManifestWithIcon other;
-  other.manifest.tray_icon = TraySettings{};
-  name_tray_icon(other.manifest, unwritable.lookup());
-  EXPECT_EQ(other.manifest.tray_icon->icon_name, "");
-  EXPECT_EQ(other.manifest.tray_icon->icon_theme_path, "");
+TEST(TrayIconName, ATrayThatCannotHaveTheIconInTheThemeKeepsItsPictureAlone) {
+  TempDir temp;
+  std::ofstream(temp.path() / "icons") << "";  // a file where the theme's folder would go
+  FakeEnvironment env{{{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", temp.path().string()}}};
+  ManifestWithIcon with_icon;
+  with_icon.manifest.tray_icon = TraySettings{};
+  auto pending = name_tray_icon(with_icon.manifest, env.lookup());
+  ASSERT_TRUE(pending.has_value());
+  std::atomic<int> tried = 0;
+  pending->install = [install = pending->install, &tried] {
+    auto failure = install();
+    ++tried;
+    return failure;
+  };
+  mark_main_thread();
+  testing::FakeTrayIcon tray;
+  {
+    TaskRuntime tasks(1);
+    finish_tray_icon_name(*pending, tasks, [&tray] { return &tray; });
+    ASSERT_TRUE(turn_until([&] { return tried == 1; }));
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }  // what the event loop would still run: nothing
+  EXPECT_TRUE(tray.icon_names().empty());
 }
 
 // An icon whose installation the test decides.

@@ -297,21 +297,31 @@ TEST_F(TrayIconTest, TextThatIsNotUtf8IsRepairedNotDropped) {
   EXPECT_EQ(tooltip_title(client_.get(), service), "tip\uFFFD");
 }
 
-TEST_F(TrayIconTest, AThemeFolderThatIsNotUtf8NamesNoFolder) {
-  // A home folder's name in another encoding: repaired, it would name a
-  // folder that is not there; the item offers none and keeps its icon name.
-  watcher_ = std::make_unique<FakeStatusNotifierWatcher>(test_bus().bus.address());
-  TraySettings settings = main_tray_settings();
-  settings.icon_theme_path = "/home/caf\xe9/.local/share/icons";
-  tray_ = create_tray_icon(settings, "main");
-  ASSERT_TRUE(iterate_until([&] { return !watcher_->items().empty(); }));
-  const std::string service = watcher_->items().front().service;
+TEST_F(TrayIconTest, AnIconNamedLaterIsSignalledAndAFolderThatIsNotUtf8NamesNone) {
+  const std::string service = start_registered_icon();
+  ASSERT_FALSE(service.empty());
   auto text = [&](const char* name) -> std::string {
     auto value = get_property_iterating(client_.get(), service, StatusNotifierItem::kObjectPath, kItemInterface, name);
     return value ? g_variant_get_string(value.get(), nullptr) : "<missing>";
   };
-  EXPECT_EQ(text("IconThemePath"), "");
-  EXPECT_EQ(text("IconName"), "com.divaverir.varunotes");
+  struct Case {
+    const char* what;
+    std::string name, folder;
+    std::string served_folder;
+  } cases[] = {
+      {"a name and its folder", "other.icon", "/home/someone/icons", "/home/someone/icons"},
+      // a home folder's name in another encoding: repaired, it would name a
+      // folder that is not there
+      {"a folder that is not UTF-8", "other.icon", "/home/caf\xe9/icons", ""},
+  };
+  for (const auto& c : cases) {
+    SignalCounter new_icon(client_.get(), kItemInterface, "NewIcon");
+    SignalCounter new_path(client_.get(), kItemInterface, "NewIconThemePath");
+    ASSERT_EQ(tray_->set_icon_name(c.name, c.folder), std::nullopt);
+    EXPECT_TRUE(iterate_until([&] { return new_icon.count() > 0 && new_path.count() > 0; })) << c.what;
+    EXPECT_EQ(text("IconName"), c.name) << c.what;
+    EXPECT_EQ(text("IconThemePath"), c.served_folder) << c.what;
+  }
 }
 
 TEST_F(TrayIconTest, CallsFromAnotherThreadRunOnTheEventLoopAndWait) {
