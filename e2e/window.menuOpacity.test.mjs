@@ -25,8 +25,8 @@ function withoutCorners({ w, h, data }) {
   return { w, h, data: out };
 }
 
-// green, the colour the fault was seen on: its own dot in the colour picker is the card's colour
-const GREEN = [0xbb, 0xf7, 0xd0];
+// the palette's green: the colour picker's current dot is then drawn in the card's own colour
+const GREEN = [0x86, 0xef, 0xac];
 
 const OPENED = [
   { what: 'the note menu', css: '.context-menu' },
@@ -53,7 +53,7 @@ describe('menus and pickers over a see-through card', () => {
       app = await startApp();
       compositor = startCompositor(app, comp);
       // beside the panel; tall enough for the menu not to scroll, wide enough for a bare strip of card beside it
-      const win = await openNote(app, { id: 1, x: 890, y: 40, w: 380, h: 600, bg_color: '#bbf7d0', content: 'a green note' });
+      const win = await openNote(app, { id: 1, x: 890, y: 40, w: 380, h: 600, bg_color: '#86efac', content: 'a green note' });
       assert.ok(await pageComposited(app, true));
       await sleep(800);
       const inset = await viewInset(app, win);

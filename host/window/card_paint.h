@@ -53,7 +53,7 @@ cairo_surface_t* make_card_shadow(const CardFrame& frame, int width, int height,
 // `alpha`; black on the ground comes out opaque; a black overlay of opacity a
 // comes out exactly as it would over a ground of opacity `alpha`. Pixels that
 // lie whole inside one of `opaque` (what the page draws opaque over the
-// ground) are left as they are. The surface is ARGB32 (premultiplied),
+// ground) are left as they are; on a box's edge, its share of the pixel is. The surface is ARGB32 (premultiplied),
 // changed in place.
 struct OpaqueBox {
   // In the surface's units (its device scale applies); r rounds the corners.
