@@ -2,10 +2,16 @@
 // StatusNotifierWatcher, while a WebDriver session watches the panel page.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { execFile } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
 import dbus from 'dbus-next';
-import { alive, eventually, inPage, startApp } from './support.mjs';
+import { IDENTIFIER, alive, eventually, inPage, startApp } from './support.mjs';
 import { panelXWindow } from './panelSupport.mjs';
 import { startTrayBus } from './traySupport.mjs';
+
+const run = promisify(execFile);
 
 describe('the tray icon', () => {
   let tray, app, item, menu;
@@ -37,6 +43,23 @@ describe('the tray icon', () => {
     assert.deepEqual([pixmap[0], pixmap[1], pixmap[2].length], [32, 32, 32 * 32 * 4]);
     assert.deepEqual((await entries()).map((e) => [e.label, e.enabled]), [['打开管理面板', true], ['新建便签', true], ['退出', true]]);
     assert.equal(tray.watcher.items.length, 1, 'one item');
+  });
+
+  test('names its icon from the icon theme it puts the icon in, at every size, beside the pixmap', async () => {
+    const get = async (name) => (await item.properties.Get('org.kde.StatusNotifierItem', name)).value;
+    // a first start puts the icon into the theme beside start-up, then names it
+    assert.ok(await eventually(async () => (await get('IconName')) !== '', 10000), 'the icon is named');
+    const name = await get('IconName');
+    const themes = await get('IconThemePath');
+    assert.equal(name, IDENTIFIER);
+    assert.equal(themes, join(app.home, '.local', 'share', 'icons'));
+    // where a tray looks the name up in the hicolor theme: a picture of each size
+    for (const size of [16, 32, 48, 64, 128, 256, 512]) {
+      const file = join(themes, 'hicolor', `${size}x${size}`, 'apps', `${name}.png`);
+      assert.ok(existsSync(file), `${file} is there`);
+      const { stdout } = await run('identify', ['-format', '%m %wx%h', file]);
+      assert.equal(stdout, `PNG ${size}x${size}`);
+    }
   });
 
   test('"new" broadcasts new-note to the pages', async () => {

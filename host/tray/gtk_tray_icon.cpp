@@ -36,7 +36,8 @@ class DesktopTrayIcon final : public TrayIcon {
     GErrorPtr error(raw_error);
     if (bus) {
       item_ = std::make_unique<StatusNotifierItem>(
-          bus.get(), StatusNotifierItemOptions{id_, title_, tooltip_, icon_},
+          bus.get(),
+          StatusNotifierItemOptions{id_, title_, tooltip_, icon_, settings.icon_name, settings.icon_theme_path},
           StatusNotifierItemHandlers{[this](const TrayEvent& event) { dispatch_event(event); },
                                      [this](const std::string& item_id) { dispatch_menu_item(item_id); },
                                      [this](bool registered) { show_fallback(!registered); }});
@@ -72,6 +73,14 @@ class DesktopTrayIcon final : public TrayIcon {
       tooltip_ = tooltip;
       if (item_) item_->set_tooltip(tooltip);
       if (fallback_) fallback_->set_tooltip(tooltip);
+      return std::nullopt;
+    });
+  }
+
+  std::optional<std::string> set_icon_name(const std::string& name, const std::string& theme_path) override {
+    return on_event_loop([&]() -> std::optional<std::string> {
+      // The fallback keeps its picture: GtkStatusIcon draws it at the size it asks for.
+      if (item_) item_->set_icon_name(name, theme_path);
       return std::nullopt;
     });
   }

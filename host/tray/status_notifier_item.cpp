@@ -23,6 +23,7 @@ constexpr const char* kIntrospection = R"xml(
     <property name="Status" type="s" access="read"/>
     <property name="IconName" type="s" access="read"/>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
@@ -44,6 +45,9 @@ constexpr const char* kIntrospection = R"xml(
     </method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
+    <signal name="NewIconThemePath">
+      <arg name="icon_theme_path" type="s"/>
+    </signal>
     <signal name="NewToolTip"/>
     <signal name="NewStatus">
       <arg name="status" type="s"/>
@@ -51,7 +55,14 @@ constexpr const char* kIntrospection = R"xml(
   </interface>
 </node>)xml";
 
+// A name or folder that D-Bus cannot carry as it is names nothing: repaired,
+// it would name another file.
+std::string utf8_or_nothing(const std::string& text) {
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ? text : std::string();
+}
+
 // D-Bus strings must be UTF-8; a stray byte becomes U+FFFD instead of a failed message.
+
 std::string valid_utf8(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
   GCharPtr fixed(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
@@ -153,7 +164,8 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, StatusNotifi
                                        StatusNotifierItemHandlers handlers)
     : connection_(GRef<GDBusConnection>::retain(connection)),
       options_{valid_utf8(options.id), valid_utf8(options.title), valid_utf8(options.tooltip),
-               std::move(options.icon)},
+               std::move(options.icon), utf8_or_nothing(options.icon_name),
+               utf8_or_nothing(options.icon_theme_path)},
       handlers_(std::move(handlers)),
       bus_name_(next_bus_name()),
       cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {
@@ -237,12 +249,22 @@ void StatusNotifierItem::set_tooltip(const std::string& tooltip) {
                                 nullptr);
 }
 
+void StatusNotifierItem::set_icon_name(const std::string& name, const std::string& theme_path) {
+  options_.icon_name = utf8_or_nothing(name);
+  options_.icon_theme_path = utf8_or_nothing(theme_path);
+  if (object_id_ == 0) return;
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, kObjectPath, kItemInterface, "NewIconThemePath",
+                                g_variant_new("(s)", options_.icon_theme_path.c_str()), nullptr);
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, kObjectPath, kItemInterface, "NewIcon", nullptr, nullptr);
+}
+
 GVariant* StatusNotifierItem::property(const std::string& name) const {
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(options_.id.c_str());
   if (name == "Title") return g_variant_new_string(options_.title.c_str());
   if (name == "Status") return g_variant_new_string("Active");
-  if (name == "IconName") return g_variant_new_string("");
+  if (name == "IconName") return g_variant_new_string(options_.icon_name.c_str());
+  if (name == "IconThemePath") return g_variant_new_string(options_.icon_theme_path.c_str());
   if (name == "IconPixmap") return pixmap_array(options_.icon);
   if (name == "ToolTip")
     return g_variant_new("(s@a(iiay)ss)", "", pixmap_array({}), options_.tooltip.c_str(), "");

@@ -26,7 +26,9 @@ struct StatusNotifierItemOptions {
   std::string id;     // the item's Id
   std::string title;  // the item's Title
   std::string tooltip;
-  RgbaImage icon;
+  RgbaImage icon;  // offered as a pixmap
+  std::string icon_name;
+  std::string icon_theme_path;
 };
 
 struct StatusNotifierItemHandlers {
@@ -59,6 +61,8 @@ class StatusNotifierItem {
   void set_menu(const std::vector<TrayMenuItem>& items);
   // Changes the tooltip and sends NewToolTip.
   void set_tooltip(const std::string& tooltip);
+  // Changes the icon's name and theme folder and sends NewIconThemePath and NewIcon.
+  void set_icon_name(const std::string& name, const std::string& theme_path);
 
   // The well-known name the item owns, "org.kde.StatusNotifierItem-<pid>-<n>".
   const std::string& bus_name() const { return bus_name_; }

@@ -23,6 +23,8 @@ std::string compositing_script(bool composited, bool framed) {
                                                  {"CARD_GROUND_CLASS", kCardGroundClass},
                                                  {"CARD_GROUND_PROPERTY", kCardGroundProperty},
                                                  {"CARD_CHANNEL", kCardChannel},
+                                                 {"OPAQUE_ATTRIBUTE", kOpaqueAttribute},
+                                                 {"OPAQUE_CHANNEL", kOpaqueChannel},
                                                  {"NO_COMPOSITOR_CLASS", kNoCompositorClass},
                                                  {"FRAMED_CARD_CLASS", kFramedCardClass}});
 }

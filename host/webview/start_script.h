@@ -40,11 +40,17 @@ inline constexpr const char* kCardGroundProperty = "--card-ground";
 // Script message channel on which a framed page reports its card's
 // background ({r, g, b, a}, a from 0 to 1) whenever it changes.
 inline constexpr const char* kCardChannel = "varu-card";
+// Attribute a page puts on an element it draws opaque over its card (an open
+// menu, say), its value the element's corner radius in CSS pixels. A framed
+// page reports the boxes of those elements on kOpaqueChannel ([{x, y, w, h,
+// r}], viewport pixels) whenever they change; the window leaves them opaque.
+inline constexpr const char* kOpaqueAttribute = "data-opaque";
+inline constexpr const char* kOpaqueChannel = "varu-opaque";
 
 // Sets or removes kNoCompositorClass and kFramedCardClass; run at document
 // start and again when the screen's compositing changes. A framed page also
 // reports its card's background: the inline background of the first element
-// in #root, which the page sets.
+// in #root, which the page sets; and the boxes drawn opaque over it.
 std::string compositing_script(bool composited, bool framed = false);
 
 }  // namespace varu

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace varu {
@@ -121,7 +122,28 @@ cairo_surface_t* CardShadowCache::get(int width, int height, int scale) {
   return items_.front().surface.get();
 }
 
-void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha) {
+namespace {
+
+// How much of the pixel x, y (device pixels) the box covers, from 0 to 1:
+// the overlap of their rectangles, and in a rounded corner the distance of
+// the pixel's centre from the arc.
+double box_coverage(const OpaqueBox& b, int x, int y) {
+  const double fx = std::clamp(std::min(x + 1.0, b.x + b.w) - std::max<double>(x, b.x), 0.0, 1.0);
+  const double fy = std::clamp(std::min(y + 1.0, b.y + b.h) - std::max<double>(y, b.y), 0.0, 1.0);
+  double c = fx * fy;
+  const double r = std::clamp(b.r, 0.0, std::min(b.w, b.h) / 2);
+  if (r > 0 && c > 0) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double dx = px - std::clamp(px, b.x + r, b.x + b.w - r);
+    const double dy = py - std::clamp(py, b.y + r, b.y + b.h - r);
+    if (dx != 0 && dy != 0) c = std::min(c, std::clamp(r - std::hypot(dx, dy) + 0.5, 0.0, 1.0));
+  }
+  return c;
+}
+
+}  // namespace
+
+void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha, std::span<const OpaqueBox> opaque) {
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
     return;
@@ -136,28 +158,56 @@ void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha) 
   const auto to_byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
   std::uint32_t bare_out = to_byte(alpha) << 24;
   for (int c = 0; c < 3; ++c) bare_out |= to_byte(g[c] * alpha) << (16 - 8 * c);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(surface, &sx, &sy);
+  std::vector<OpaqueBox> boxes;  // in device pixels
+  for (const OpaqueBox& b : opaque) {
+    if (b.w > 0 && b.h > 0) boxes.push_back({b.x * sx, b.y * sy, b.w * sx, b.h * sy, b.r * std::min(sx, sy)});
+  }
+  // The row's share of each pixel under a box, and the spans that were set.
+  std::vector<double> covered(static_cast<std::size_t>(w), 0.0);
+  std::vector<std::pair<int, int>> touched;
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    touched.clear();
+    for (const OpaqueBox& b : boxes) {
+      if (y + 1 <= b.y || y >= b.y + b.h) continue;
+      const int x0 = std::clamp(static_cast<int>(std::floor(b.x)), 0, w);
+      const int x1 = std::clamp(static_cast<int>(std::ceil(b.x + b.w)), 0, w);
+      for (int x = x0; x < x1; ++x) covered[x] = std::max(covered[x], box_coverage(b, x, y));
+      touched.emplace_back(x0, x1);
+    }
     for (int x = 0; x < w; ++x) {
+      const double under = covered[x];
+      if (under >= 1) continue;  // wholly the box's: as drawn
       const std::uint32_t p = row[x];
-      if (p == bare) {
-        row[x] = bare_out;
-        continue;
+      std::uint32_t out = bare_out;
+      if (p != bare) {
+        // Pixels come opaque from the web view; one that is not is left alone.
+        if ((p >> 24) != 0xff) continue;
+        const double v[3] = {(p >> 16 & 0xff) / 255.0, (p >> 8 & 0xff) / 255.0, (p & 0xff) / 255.0};
+        double a = 0;  // the least coverage of a colour in range that gives v over the ground
+        for (int c = 0; c < 3; ++c) {
+          if (v[c] < g[c]) a = std::max(a, (g[c] - v[c]) / g[c]);
+          else if (v[c] > g[c]) a = std::max(a, (v[c] - g[c]) / (1 - g[c]));
+        }
+        a = std::min(a, 1.0);
+        const double keep = (1 - a) * (1 - alpha);  // the share of the ground that becomes see-through
+        out = to_byte(1 - keep) << 24;
+        for (int c = 0; c < 3; ++c) out |= to_byte(v[c] - keep * g[c]) << (16 - 8 * c);
       }
-      // Pixels come opaque from the web view; one that is not is left alone.
-      if ((p >> 24) != 0xff) continue;
-      const double v[3] = {(p >> 16 & 0xff) / 255.0, (p >> 8 & 0xff) / 255.0, (p & 0xff) / 255.0};
-      double a = 0;  // the least coverage of a colour in range that gives v over the ground
-      for (int c = 0; c < 3; ++c) {
-        if (v[c] < g[c]) a = std::max(a, (g[c] - v[c]) / g[c]);
-        else if (v[c] > g[c]) a = std::max(a, (v[c] - g[c]) / (1 - g[c]));
+      if (under > 0) {
+        // A box's edge: its share as drawn, the rest as the card.
+        std::uint32_t mixed = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const double mix = under * (p >> shift & 0xff) + (1 - under) * (out >> shift & 0xff);
+          mixed |= static_cast<std::uint32_t>(std::lround(mix)) << shift;
+        }
+        out = mixed;
       }
-      a = std::min(a, 1.0);
-      const double keep = (1 - a) * (1 - alpha);  // the share of the ground that becomes see-through
-      std::uint32_t out = to_byte(1 - keep) << 24;
-      for (int c = 0; c < 3; ++c) out |= to_byte(v[c] - keep * g[c]) << (16 - 8 * c);
       row[x] = out;
     }
+    for (const auto& [x0, x1] : touched) std::fill(covered.begin() + x0, covered.begin() + x1, 0.0);
   }
   cairo_surface_mark_dirty(surface);
 }

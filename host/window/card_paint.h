@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <list>
+#include <span>
 
 #include "host/api/card_frame.h"
 #include "host/base/glib_ptr.h"
@@ -50,8 +51,16 @@ cairo_surface_t* make_card_shadow(const CardFrame& frame, int width, int height,
 // the colour it was drawn with in range), and the ground's share of it is
 // made `alpha` opaque. A pixel of the bare ground comes out as the ground at
 // `alpha`; black on the ground comes out opaque; a black overlay of opacity a
-// comes out exactly as it would over a ground of opacity `alpha`. The
-// surface is ARGB32 (premultiplied), changed in place.
-void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha);
+// comes out exactly as it would over a ground of opacity `alpha`. Pixels that
+// lie whole inside one of `opaque` (what the page draws opaque over the
+// ground) are left as they are; on a box's edge, its share of the pixel is. The surface is ARGB32 (premultiplied),
+// changed in place.
+struct OpaqueBox {
+  // In the surface's units (its device scale applies); r rounds the corners.
+  double x = 0, y = 0, w = 0, h = 0, r = 0;
+  friend bool operator==(const OpaqueBox&, const OpaqueBox&) = default;
+};
+void unmix_ground(cairo_surface_t* surface, std::uint32_t ground, double alpha,
+                  std::span<const OpaqueBox> opaque = {});
 
 }  // namespace varu

@@ -119,7 +119,12 @@ gboolean on_draw_card(GtkWidget* widget, cairo_t* cr, gpointer self) {
         cairo_translate(pc.get(), -x, -y);
         draw(widget, pc.get());
       }
-      unmix_ground(picture.get(), entry->compositing.ground, entry->compositing.ground_alpha);
+      std::vector<OpaqueBox> opaque = entry->compositing.opaque;
+      for (OpaqueBox& b : opaque) {
+        b.x -= x;
+        b.y -= y;
+      }
+      unmix_ground(picture.get(), entry->compositing.ground, entry->compositing.ground_alpha, opaque);
       cairo_set_source_surface(cr, picture.get(), x, y);
       cairo_paint(cr);
     }
@@ -143,6 +148,32 @@ void on_card_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   if (entry->view) gtk_widget_queue_draw(GTK_WIDGET(entry->view));
 }
 
+// The boxes the page draws opaque over its card; anything malformed counts
+// as no box.
+void on_opaque_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* entry = static_cast<WindowEntry*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  std::vector<OpaqueBox> boxes;
+  if (jsc_value_is_array(value)) {
+    auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
+    const int n = length && jsc_value_is_number(length.get()) ? std::clamp(jsc_value_to_int32(length.get()), 0, 64) : 0;
+    for (int i = 0; i < n; ++i) {
+      auto item = GRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, static_cast<guint>(i)));
+      if (!item || !jsc_value_is_object(item.get())) continue;
+      const auto number = [&item](const char* name) {
+        auto field = GRef<JSCValue>::adopt(jsc_value_object_get_property(item.get(), name));
+        return field && jsc_value_is_number(field.get()) ? jsc_value_to_double(field.get()) : NAN;
+      };
+      const OpaqueBox b{number("x"), number("y"), number("w"), number("h"), number("r")};
+      if (std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h) && b.w > 0 && b.h > 0)
+        boxes.push_back({b.x, b.y, b.w, b.h, std::isfinite(b.r) ? std::max(b.r, 0.0) : 0.0});
+    }
+  }
+  if (boxes == entry->compositing.opaque) return;
+  entry->compositing.opaque = std::move(boxes);
+  if (entry->view) gtk_widget_queue_draw(GTK_WIDGET(entry->view));
+}
+
 }  // namespace
 
 void follow_compositing(WindowEntry& entry) {
@@ -152,6 +183,9 @@ void follow_compositing(WindowEntry& entry) {
     webkit_user_content_manager_register_script_message_handler(content, kCardChannel);
     g_signal_connect(content, (std::string("script-message-received::") + kCardChannel).c_str(),
                      G_CALLBACK(on_card_message), &entry);
+    webkit_user_content_manager_register_script_message_handler(content, kOpaqueChannel);
+    g_signal_connect(content, (std::string("script-message-received::") + kOpaqueChannel).c_str(),
+                     G_CALLBACK(on_opaque_message), &entry);
     g_signal_connect(entry.view, "draw", G_CALLBACK(on_draw_card), &entry);
   }
   apply_compositing(entry, gdk_screen_is_composited(screen));

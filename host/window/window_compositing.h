@@ -27,6 +27,8 @@ struct CompositingState {
   // The page's card background as it last reported it.
   std::uint32_t ground = 0xffffff;
   double ground_alpha = 1;
+  // What the page draws opaque over its card, in the view's coordinates.
+  std::vector<OpaqueBox> opaque;
 };
 
 // The shadows of the card frames in use, one cache for each.

@@ -18,6 +18,7 @@
 #include "src/lib/context_thread.h"
 #include "src/lib/crash_message.h"
 #include "src/lib/dispatcher.h"
+#include "src/lib/tray_icon_theme.h"
 #include "src/lib/tray_setup.h"
 #include "src/lib/window_events.h"
 
@@ -171,10 +172,18 @@ void run(int argc, char** argv) {
     std::fprintf(stderr, "%u files below %s or %s could not be kept from other users\n", failed,
                  host.paths().config_dir.c_str(), host.paths().data_dir.c_str());
   }
+  // Only the copy that runs: one that handed over has left by now.
+  auto tray_icon_name = name_tray_icon(host.manifest(), process_environment);
   host.start_desktop(argc, argv);
 
   host.watch_end_signals(signals_fd);
-  post_to_main([&host] { on_ready(host); });
+  post_to_main([&host, tray_icon_name] {
+    on_ready(host);
+    if (tray_icon_name) {
+      finish_tray_icon_name(*tray_icon_name, *host.app().tasks,
+                            [&host] { return host.app().tray_by_id("main"); });
+    }
+  });
   host.run_until_exit();
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/api/tray.h"
@@ -27,6 +28,11 @@ class FakeTrayIcon : public TrayIcon {
     std::lock_guard lock(mutex_);
     tooltips_.push_back(tooltip);
     return tooltip_failure;
+  }
+  std::optional<std::string> set_icon_name(const std::string& name, const std::string& theme_path) override {
+    std::lock_guard lock(mutex_);
+    icon_names_.push_back({name, theme_path});
+    return std::nullopt;
   }
   void on_event(std::function<void(const TrayEvent&)> handler) override {
     std::lock_guard lock(mutex_);
@@ -55,6 +61,11 @@ class FakeTrayIcon : public TrayIcon {
     std::lock_guard lock(mutex_);
     return tooltips_;
   }
+  // Each set_icon_name: the name and the theme's folder.
+  std::vector<std::pair<std::string, std::string>> icon_names() {
+    std::lock_guard lock(mutex_);
+    return icon_names_;
+  }
 
  private:
   template <typename T>
@@ -67,6 +78,7 @@ class FakeTrayIcon : public TrayIcon {
   std::mutex mutex_;
   std::vector<std::vector<TrayMenuItem>> menus_;
   std::vector<std::string> tooltips_;
+  std::vector<std::pair<std::string, std::string>> icon_names_;
   std::function<void(const TrayEvent&)> event_handler_;
   std::function<void(const std::string&)> menu_handler_;
 };

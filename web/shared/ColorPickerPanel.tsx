@@ -1,7 +1,7 @@
 import { NOTE_COLORS } from './constants';
 import { useTranslation } from './i18n';
 import { useRef } from 'preact/hooks';
-import { stopPropagation } from './ContextMenu';
+import { OPAQUE_OVER_CARD, stopPropagation } from './ContextMenu';
 import { useFitInWindow } from './useFitInWindow';
 
 export interface ColorPickerPanelProps {
@@ -20,6 +20,7 @@ export function ColorPickerPanel({ x, y, currentColor, onSelect, className = '' 
   return (
     <div
       ref={ref}
+      {...OPAQUE_OVER_CARD}
       class={`context-menu-base color-picker-panel ${className}`.trim()}
       style={{ left: `${x}px`, top: `${y}px` }}
       onClick={stopPropagation}

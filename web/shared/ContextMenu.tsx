@@ -11,12 +11,24 @@ export interface ContextMenuProps {
   onClose?: () => void;
 }
 
+/**
+ * Marks a menu or picker as drawn opaque over the card: below full note
+ * opacity the window lets the desktop show through the card's ground, never
+ * through these boxes. The value is their corner radius (--r-sm) in CSS pixels.
+ */
+export const OPAQUE_OVER_CARD = { 'data-opaque': '8' } as const;
+
 /** A menu container fixed at the given viewport position, moved back inside the window when it would not fit there. */
 export function ContextMenu({ x, y, className = '', children }: ContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   useFitInWindow(ref, x, y);
   return (
-    <div ref={ref} class={`context-menu-base ${className}`.trim()} style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <div
+      ref={ref}
+      {...OPAQUE_OVER_CARD}
+      class={`context-menu-base ${className}`.trim()}
+      style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}
+    >
       {children}
     </div>
   );

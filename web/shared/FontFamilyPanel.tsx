@@ -1,7 +1,7 @@
 import { FONT_FAMILIES } from './constants';
 import { useTranslation } from './i18n';
 import { useRef } from 'preact/hooks';
-import { stopPropagation } from './ContextMenu';
+import { OPAQUE_OVER_CARD, stopPropagation } from './ContextMenu';
 import { useFitInWindow } from './useFitInWindow';
 
 export interface FontFamilyPanelProps {
@@ -17,7 +17,7 @@ export function FontFamilyPanel({ x, y, currentFamily, onSelect }: FontFamilyPan
   useFitInWindow(ref, x, y);
   const { t } = useTranslation();
   return (
-    <div ref={ref} class="context-menu-base font-family-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <div ref={ref} {...OPAQUE_OVER_CARD} class="context-menu-base font-family-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
       {FONT_FAMILIES.map((entry) => (
         <div
           key={entry.id}

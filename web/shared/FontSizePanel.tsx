@@ -1,6 +1,6 @@
 import { FONT_SIZES } from './constants';
 import { useRef } from 'preact/hooks';
-import { stopPropagation } from './ContextMenu';
+import { OPAQUE_OVER_CARD, stopPropagation } from './ContextMenu';
 import { useFitInWindow } from './useFitInWindow';
 
 export interface FontSizePanelProps {
@@ -15,7 +15,7 @@ export function FontSizePanel({ x, y, currentSize, onSelect }: FontSizePanelProp
   const ref = useRef<HTMLDivElement>(null);
   useFitInWindow(ref, x, y);
   return (
-    <div ref={ref} class="context-menu-base font-size-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <div ref={ref} {...OPAQUE_OVER_CARD} class="context-menu-base font-size-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
       {FONT_SIZES.map((size) => (
         <div key={size} class={size === currentSize ? 'font-size-item active' : 'font-size-item'} onClick={() => onSelect(size)}>
           {`${size}px`}

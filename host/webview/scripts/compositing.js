@@ -1,5 +1,6 @@
 // Tells the page whether the screen composites and whether its window draws
-// the card's frame; a framed page reports its card's background.
+// the card's frame; a framed page reports its card's background and the
+// boxes it draws opaque over the card.
 (function () {
   var composited = $COMPOSITED$;
   var framed = $FRAMED$;
@@ -30,16 +31,40 @@
     el.classList.add(groundClass);
     window.webkit.messageHandlers[$CARD_CHANNEL$].postMessage(ground);
   }
+  // Boxes as laid out now: one that is still growing into place (a menu's
+  // opening motion) is told again when its animation or transition ends.
+  function reportOpaque() {
+    if (!window.__VARU_FRAMED__) return;
+    var boxes = [];
+    var found = document.querySelectorAll('[' + $OPAQUE_ATTRIBUTE$ + ']');
+    for (var i = 0; i < found.length; i++) {
+      var r = found[i].getBoundingClientRect();
+      if (r.width <= 0 || r.height <= 0) continue;
+      var radius = Number(found[i].getAttribute($OPAQUE_ATTRIBUTE$));
+      boxes.push({ x: r.left, y: r.top, w: r.width, h: r.height, r: isFinite(radius) && radius > 0 ? radius : 0 });
+    }
+    var text = JSON.stringify(boxes);
+    if (text === window.__VARU_OPAQUE__) return;
+    window.__VARU_OPAQUE__ = text;
+    window.webkit.messageHandlers[$OPAQUE_CHANNEL$].postMessage(boxes);
+  }
   function watch() {
-    if (window.__VARU_CARD_WATCH__) return report();
+    if (window.__VARU_CARD_WATCH__) {
+      report();
+      return reportOpaque();
+    }
     var pending = false;
     window.__VARU_CARD_WATCH__ = new MutationObserver(function () {
       if (pending) return;
       pending = true;
-      Promise.resolve().then(function () { pending = false; report(); });
+      Promise.resolve().then(function () { pending = false; report(); reportOpaque(); });
     });
-    window.__VARU_CARD_WATCH__.observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+    window.__VARU_CARD_WATCH__.observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['style', $OPAQUE_ATTRIBUTE$] });
+    ['animationend', 'transitionend', 'resize'].forEach(function (name) {
+      window.addEventListener(name, reportOpaque, true);
+    });
     report();
+    reportOpaque();
   }
   function apply() {
     var el = document.documentElement;
@@ -49,6 +74,7 @@
     if (framed) {
       // Told again after a change of screen: the ground is reported anew.
       window.__VARU_CARD_GROUND__ = '';
+      window.__VARU_OPAQUE__ = '';
       watch();
     }
   }

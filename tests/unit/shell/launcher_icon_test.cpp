@@ -5,11 +5,18 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <fstream>
 
 #include "host/os/user_icon_theme.h"
 #include "src/lib/autostart.h"
 #include "src/lib/desktop_shortcut.h"
+#include "src/lib/tray_icon_theme.h"
+#include "host/runtime/main_loop.h"
+#include "tests/fakes/fake_tray_icon.h"
 #include "tests/fakes/fake_environment.h"
 #include "tests/support/desktop_entry_launch.h"
 #include "tests/support/embedded_page.h"
@@ -102,6 +109,80 @@ TEST(LauncherIcon, IsTheEmbeddedPictureInstalledUnderTheIdentifierIntoTheDataHom
   ApplicationManifest bare;
   EXPECT_FALSE(launcher_icon(&bare, env.lookup()).has_value());
   EXPECT_EQ(icon_line(std::nullopt), "");
+}
+
+// Turns the default main context, where the event-loop work is queued, until
+// `done` holds (or a few seconds pass).
+bool turn_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(TrayIconName, NamesTheIconAtOnceWhenTheThemeHoldsItElseAfterPuttingItThere) {
+  TempDir temp;
+  const auto data = temp.path() / "data";
+  FakeEnvironment env{{{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", data.string()}}};
+  ManifestWithIcon with_icon;
+  with_icon.manifest.tray_icon = TraySettings{};
+
+  // The first start: nothing named yet, the install left to a worker, then the tray named.
+  auto pending = name_tray_icon(with_icon.manifest, env.lookup());
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(with_icon.manifest.tray_icon->icon_name, "");
+  EXPECT_FALSE(std::filesystem::exists(user_icon_path(data, kIdentifier, 16)));
+  mark_main_thread();
+  testing::FakeTrayIcon tray;
+  {
+    TaskRuntime tasks(1);
+    finish_tray_icon_name(*pending, tasks, [&tray] { return &tray; });
+    ASSERT_TRUE(turn_until([&] { return !tray.icon_names().empty(); }));
+  }
+  EXPECT_EQ(tray.icon_names(), (std::vector<std::pair<std::string, std::string>>{{kIdentifier, (data / "icons").string()}}));
+  for (const int size : kUserIconSizes)
+    EXPECT_EQ(png_size(user_icon_path(data, kIdentifier, size)), std::pair(size, size)) << size;
+
+  // The next start: named from the first moment, nothing to write.
+  ManifestWithIcon again;
+  again.manifest.tray_icon = TraySettings{};
+  EXPECT_FALSE(name_tray_icon(again.manifest, env.lookup()).has_value());
+  EXPECT_EQ(again.manifest.tray_icon->icon_name, kIdentifier);
+  EXPECT_EQ(again.manifest.tray_icon->icon_theme_path, (data / "icons").string());
+  // One size gone: left to put back first.
+  std::filesystem::remove(user_icon_path(data, kIdentifier, 512));
+  ManifestWithIcon gap;
+  gap.manifest.tray_icon = TraySettings{};
+  EXPECT_TRUE(name_tray_icon(gap.manifest, env.lookup()).has_value());
+  EXPECT_EQ(gap.manifest.tray_icon->icon_name, "");
+}
+
+TEST(TrayIconName, ATrayThatCannotHaveTheIconInTheThemeKeepsItsPictureAlone) {
+  TempDir temp;
+  std::ofstream(temp.path() / "icons") << "";  // a file where the theme's folder would go
+  FakeEnvironment env{{{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", temp.path().string()}}};
+  ManifestWithIcon with_icon;
+  with_icon.manifest.tray_icon = TraySettings{};
+  auto pending = name_tray_icon(with_icon.manifest, env.lookup());
+  ASSERT_TRUE(pending.has_value());
+  std::atomic<int> tried = 0;
+  pending->install = [install = pending->install, &tried] {
+    auto failure = install();
+    ++tried;
+    return failure;
+  };
+  mark_main_thread();
+  testing::FakeTrayIcon tray;
+  {
+    TaskRuntime tasks(1);
+    finish_tray_icon_name(*pending, tasks, [&tray] { return &tray; });
+    ASSERT_TRUE(turn_until([&] { return tried == 1; }));
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }  // what the event loop would still run: nothing
+  EXPECT_TRUE(tray.icon_names().empty());
 }
 
 // An icon whose installation the test decides.

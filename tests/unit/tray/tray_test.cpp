@@ -44,6 +44,8 @@ TraySettings main_tray_settings() {
   TraySettings settings;
   settings.icon = test_image(32, 32);
   settings.tooltip = "Varu Notes";
+  settings.icon_name = "com.divaverir.varunotes";
+  settings.icon_theme_path = "/home/someone/.local/share/icons";
   return settings;
 }
 
@@ -157,6 +159,9 @@ TEST_F(TrayIconTest, ServesItsProperties) {
   EXPECT_EQ(text("Id"), "main");
   EXPECT_EQ(text("Title"), "Varu Notes");
   EXPECT_EQ(text("Status"), "Active");
+  // named from the icon theme for trays that draw at their own size, the pixmap beside it
+  EXPECT_EQ(text("IconName"), "com.divaverir.varunotes");
+  EXPECT_EQ(text("IconThemePath"), "/home/someone/.local/share/icons");
   auto menu = get("Menu");
   ASSERT_TRUE(menu);
   EXPECT_STREQ(g_variant_get_string(menu.get(), nullptr), "/MenuBar");
@@ -290,6 +295,33 @@ TEST_F(TrayIconTest, TextThatIsNotUtf8IsRepairedNotDropped) {
   ASSERT_EQ(tray_->set_tooltip("tip\xfe"), std::nullopt);
   EXPECT_EQ(labels_of(layout_with(service, 3)), (std::vector<std::string>{"a\uFFFD", "n", "q"}));
   EXPECT_EQ(tooltip_title(client_.get(), service), "tip\uFFFD");
+}
+
+TEST_F(TrayIconTest, AnIconNamedLaterIsSignalledAndAFolderThatIsNotUtf8NamesNone) {
+  const std::string service = start_registered_icon();
+  ASSERT_FALSE(service.empty());
+  auto text = [&](const char* name) -> std::string {
+    auto value = get_property_iterating(client_.get(), service, StatusNotifierItem::kObjectPath, kItemInterface, name);
+    return value ? g_variant_get_string(value.get(), nullptr) : "<missing>";
+  };
+  struct Case {
+    const char* what;
+    std::string name, folder;
+    std::string served_folder;
+  } cases[] = {
+      {"a name and its folder", "other.icon", "/home/someone/icons", "/home/someone/icons"},
+      // a home folder's name in another encoding: repaired, it would name a
+      // folder that is not there
+      {"a folder that is not UTF-8", "other.icon", "/home/caf\xe9/icons", ""},
+  };
+  for (const auto& c : cases) {
+    SignalCounter new_icon(client_.get(), kItemInterface, "NewIcon");
+    SignalCounter new_path(client_.get(), kItemInterface, "NewIconThemePath");
+    ASSERT_EQ(tray_->set_icon_name(c.name, c.folder), std::nullopt);
+    EXPECT_TRUE(iterate_until([&] { return new_icon.count() > 0 && new_path.count() > 0; })) << c.what;
+    EXPECT_EQ(text("IconName"), c.name) << c.what;
+    EXPECT_EQ(text("IconThemePath"), c.served_folder) << c.what;
+  }
 }
 
 TEST_F(TrayIconTest, CallsFromAnotherThreadRunOnTheEventLoopAndWait) {

@@ -68,15 +68,17 @@ class Engine {
 // that keeps what it was sent, and a document that ignores listeners.
 constexpr const char* kFakePage = R"JS(
 var window = globalThis;
+window.addEventListener = function () {};
 var posted = [];
 var toggled = [];
 window.webkit = { messageHandlers: { varu: { postMessage: function (m) {
   posted.push(m);
   return Promise.resolve('{"ok":true,"value":null}');
-} } } };
+} }, 'varu-opaque': { postMessage: function () {} } } };
 var document = {
   addEventListener: function () {},
   getElementById: function () { return null; },
+  querySelectorAll: function () { return []; },
   documentElement: { classList: { toggle: function (name, on) { toggled.push(name + '=' + on); } } }
 };
 var MutationObserver = function () { this.observe = function () {}; };
@@ -194,8 +196,14 @@ TEST(PageScripts, CompositingSetsTheDocumentsClasses) {
 constexpr const char* kFramedPage = R"JS(
 var window = globalThis;
 var grounds = [];
+var boxes = [];
 var observed = null;
-window.webkit = { messageHandlers: { 'varu-card': { postMessage: function (m) { grounds.push(m); } } } };
+var listeners = {};
+window.addEventListener = function (name, fn) { listeners[name] = fn; };
+window.webkit = { messageHandlers: {
+  'varu-card': { postMessage: function (m) { grounds.push(m); } },
+  'varu-opaque': { postMessage: function (m) { boxes.push(m); } }
+} };
 function element(style) {
   var attributes = { style: style };
   var classes = [];
@@ -206,8 +214,12 @@ function element(style) {
     setAttribute: function (n, v) { attributes[n] = String(v); }
   };
   Object.defineProperty(el, 'style', { get: function () { throw new Error('element.style was read'); } });
+  el.box = { left: 0, top: 0, width: 0, height: 0 };
+  el.getBoundingClientRect = function () { return el.box; };
   return el;
 }
+// The elements the page marks opaque over its card.
+var marked = [];
 var card = element('background: rgba(254,240,138,0.7); color: #333');
 var root = element(null);
 root.firstElementChild = card;
@@ -215,6 +227,7 @@ var html = element('--other: 1px');
 var document = {
   addEventListener: function () {},
   getElementById: function (id) { return id === 'root' ? root : null; },
+  querySelectorAll: function (css) { return css === '[data-opaque]' ? marked : []; },
   documentElement: html
 };
 var MutationObserver = function (callback) {
@@ -241,6 +254,35 @@ TEST(PageScripts, AFramedCardReportsItsGroundFromItsStyleAttribute) {
   engine.run("card.setAttribute('style', 'color: red'); observed();");
   engine.run("");
   EXPECT_EQ(engine.run("String(grounds.length)"), "2");
+}
+
+TEST(PageScripts, AFramedPageReportsTheBoxesItMarksOpaque) {
+  Engine engine;
+  engine.run(kFramedPage);
+  engine.run(compositing_script(true, true));
+  EXPECT_EQ(engine.run("JSON.stringify(boxes)"), "[[]]");  // none open: the window keeps none from before
+
+  // A menu opens, still small in its opening motion, then at its full size.
+  engine.run(R"(var menu = element('left: 22px; top: 32px'); menu.setAttribute('data-opaque', '8');
+    menu.box = { left: 31, top: 47.5, width: 162, height: 378 }; marked.push(menu); observed();)");
+  engine.run("");
+  engine.run("menu.box = { left: 22, top: 32, width: 180, height: 420 }; listeners.animationend();");
+  EXPECT_EQ(engine.run("JSON.stringify(boxes.slice(1))"),
+            R"([[{"x":31,"y":47.5,"w":162,"h":378,"r":8}],[{"x":22,"y":32,"w":180,"h":420,"r":8}]])");
+  // Unchanged boxes are not told again.
+  engine.run("observed(); listeners.transitionend();");
+  engine.run("");
+  EXPECT_EQ(engine.run("String(boxes.length)"), "3");
+
+  // A radius that is no number rounds nothing; a box of no size is no box.
+  engine.run(R"(menu.setAttribute('data-opaque', 'x');
+    var hidden = element(null); hidden.setAttribute('data-opaque', '8'); marked.push(hidden); observed();)");
+  engine.run("");
+  EXPECT_EQ(engine.run("JSON.stringify(boxes[3])"), R"([{"x":22,"y":32,"w":180,"h":420,"r":0}])");
+  // It closes.
+  engine.run("marked.length = 0; observed();");
+  engine.run("");
+  EXPECT_EQ(engine.run("JSON.stringify(boxes[4])"), "[]");
 }
 
 }  // namespace

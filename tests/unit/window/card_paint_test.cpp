@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 namespace varu {
@@ -96,6 +97,53 @@ TEST(UnmixGround, LeavesAnOpaqueGroundAndOtherFormatsAlone) {
   cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   unmix_ground(rgb, 0xfef08a, 0.5);  // not an ARGB picture: nothing to do, nothing broken
   cairo_surface_destroy(rgb);
+}
+
+TEST(UnmixGround, LeavesWhatLiesWholeInsideAnOpaqueBoxAsDrawn) {
+  // A picture of bare ground (a menu's dot in the card's own colour looks
+  // just so) with a box drawn opaque over it: inside the box the ground is
+  // the box's, and stays opaque; around it the card turns see-through.
+  constexpr std::uint32_t kGreen = 0xbbf7d0;
+  const OpaqueBox box{10.5, 4, 20, 16, 4};  // in the surface's units
+  enum Look { kAsDrawn, kCard, kEdge };
+  struct Case {
+    const char* what;
+    double x, y;  // a point, in the surface's units
+    Look look;
+  } cases[] = {
+      {"inside", 20, 12, kAsDrawn},
+      {"inside, just within the straight left edge", 11.2, 12, kAsDrawn},
+      {"outside", 5, 12, kCard},
+      {"below", 20, 21, kCard},
+      {"inside the box's corner but outside its rounded arc", 11.5, 4.3, kCard},
+      {"inside the arc of the corner", 13, 6, kAsDrawn},
+      {"on the top row, between the corners", 20, 4.2, kAsDrawn},
+  };
+  const Rgba card = over_translucent({0, 0, 0, 255}, 0, kGreen, 0.3);
+  for (const int scale : {1, 2}) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40 * scale, 30 * scale);
+    for (int y = 0; y < 30 * scale; ++y)
+      for (int x = 0; x < 40 * scale; ++x) at(s, x, y) = 0xff000000u | kGreen;
+    cairo_surface_mark_dirty(s);
+    cairo_surface_set_device_scale(s, scale, scale);
+    unmix_ground(s, kGreen, 0.3, std::span(&box, 1));
+    cairo_surface_flush(s);
+    for (const auto& c : cases) {
+      const Rgba got = unpack(at(s, static_cast<int>(c.x * scale), static_cast<int>(c.y * scale)));
+      if (c.look == kAsDrawn) expect_near(got, {0xbb, 0xf7, 0xd0, 255}, 0, c.what);
+      else expect_near(got, card, 1, c.what);
+    }
+    // The left edge at 10.5: a pixel there half the box's, half the card's.
+    if (scale == 1) expect_near(unpack(at(s, 10, 12)), over_translucent({0xbb, 0xf7, 0xd0, 255}, 0.5, kGreen, 0.3), 1, "half covered");
+    // The arc's edge, in the corner: neither the box's whole nor the bare card.
+    bool between = false;
+    for (int x = 0; x < 4 * scale && !between; ++x) {
+      const int a = unpack(at(s, static_cast<int>(10.5 * scale) + x, 4 * scale + x)).a;
+      between = a > card.a + 2 && a < 253;
+    }
+    EXPECT_TRUE(between) << "the rounded corner's edge blends, scale " << scale;
+    cairo_surface_destroy(s);
+  }
 }
 
 const CardFrame kFrame{8, 8, {{0, 4, 16, 0x0000001f}, {0, 1, 4, 0x00000014}}};
