@@ -53,16 +53,37 @@ const IMPORT_NOTE = [
 // content is there already (the copy an earlier merge of the file added), so
 // merging one file twice writes nothing the second time. OR REPLACE only
 // replaces the row of the same note, and gives a missing member its column's
-// default. The values are those of importParams, then mergeParams.
+// default. The values are those of importParams, ?14 and ?15 the times and ?2
+// the content, compared as the row would store them.
+//
+// Rows are found by their times through merge_twins, a table of this
+// connection alone that lists (id, create_time, update_time) of every row the
+// merge starts with or writes, indexed by the times; a listed row counts only
+// while the id still holds it as it was listed. Every decision is taken
+// inside the merge's own transaction, against the rows as they are then.
 const MERGE_NOTE = [
   'INSERT OR REPLACE INTO notes',
   IMPORT_COLUMNS,
-  'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time <> ?) THEN NULL ELSE ? END,',
-  '  ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?',
-  'WHERE EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time = ? AND update_time < ?)',
-  '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time = ?)',
-  '    AND NOT EXISTS (SELECT 1 FROM notes WHERE create_time = ? AND update_time = ? AND content = ?))',
+  'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = ?1 AND create_time <> coalesce(?14, 0)) THEN NULL ELSE ?1 END,',
+  '  ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16',
+  'WHERE EXISTS (SELECT 1 FROM notes WHERE id = ?1 AND create_time = coalesce(?14, 0) AND update_time < coalesce(?15, 0))',
+  '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = ?1 AND create_time = coalesce(?14, 0))',
+  '    AND NOT EXISTS (SELECT 1 FROM temp.merge_twins AS twin JOIN notes AS held ON held.id = twin.id',
+  '      WHERE twin.create_time = coalesce(?14, 0) AND twin.update_time = coalesce(?15, 0)',
+  "        AND held.create_time = twin.create_time AND held.update_time = twin.update_time AND held.content = coalesce(?2, '')))",
 ].join('\n');
+
+const DROP_MERGE_TWINS = [
+  'DROP TRIGGER IF EXISTS temp.merge_twins_listed',
+  'DROP TABLE IF EXISTS temp.merge_twins',
+];
+const MERGE_TWINS = [
+  ...DROP_MERGE_TWINS,
+  'CREATE TEMP TABLE merge_twins AS SELECT id, create_time, update_time FROM notes',
+  'CREATE INDEX temp.merge_twins_times ON merge_twins (create_time, update_time)',
+  'CREATE TEMP TRIGGER merge_twins_listed AFTER INSERT ON main.notes BEGIN '
+    + 'INSERT INTO merge_twins VALUES (NEW.id, NEW.create_time, NEW.update_time); END',
+];
 
 const PLAIN_MEMBERS = [
   'id', 'content', 'bg_color', 'font_size', 'font_color', 'is_top',
@@ -130,23 +151,33 @@ function importParams(entry: BackupEntry): SqlValue[] {
   ];
 }
 
-// The values of MERGE_NOTE: the entry's id as its CASE asks, the columns, then
-// the tests of its WHERE, on the values the row would be stored with.
-function mergeParams(entry: BackupEntry): SqlValue[] {
-  const [id, ...columns] = importParams(entry);
-  const created = (entry.create_time ?? 0) as SqlValue;
-  const updated = (entry.update_time ?? 0) as SqlValue;
-  const content = (entry.content ?? '') as SqlValue;
-  return [id, created, id, ...columns, id, created, updated, id, created, created, updated, content];
+/** A restore refused because the file holds one note id more than once: no backup this program wrote. */
+export class RepeatedIdError extends Error {
+  constructor(readonly id: number) {
+    super(`the file holds note id ${id} more than once`);
+    this.name = 'RepeatedIdError';
+  }
+}
+
+function firstRepeatedId(entries: readonly BackupEntry[]): number | null {
+  const seen = new Set<unknown>();
+  for (const { id } of entries) {
+    if (id == null) continue;
+    if (seen.has(id)) return id as number;
+    seen.add(id);
+  }
+  return null;
 }
 
 /**
  * Asks the host for a backup file and writes its notes: merge false replaces
  * every row, trash included; merge true adds and updates notes as MERGE_NOTE
  * says and removes none. The file is checked whole first and written in one
- * transaction, so a refused file or a failed write changes nothing. Answers
- * how many entries were written (a merge: how many notes it added or
- * updated); 0 when the dialog was cancelled.
+ * transaction, so a refused file or a failed write changes nothing. A restore
+ * refuses a file that holds one id twice (RepeatedIdError); a merge takes its
+ * entries one after another by its own rules. Answers how many entries were
+ * written (a merge: how many notes it added or updated); 0 when the dialog
+ * was cancelled.
  */
 export async function importNotes(merge: boolean, reload: () => Promise<void>): Promise<number> {
   const answer = await invoke<string>('import_notes');
@@ -154,15 +185,19 @@ export async function importNotes(merge: boolean, reload: () => Promise<void>): 
   const text = answer && answer.startsWith('\uFEFF') ? answer.slice(1) : answer;
   if (!text) return 0;
   const entries = readBackupEntries(text);
+  const repeated = merge ? null : firstRepeatedId(entries);
+  if (repeated !== null) throw new RepeatedIdError(repeated);
+  const rows = entries.map(importParams);
 
-  if (merge) {
-    const written = await execBatch(entries.map((entry) => ({ query: MERGE_NOTE, values: mergeParams(entry) })));
-    await reload();
-    return written;
-  }
-  const statements: SqlStatement[] = entries.map((entry) => ({ query: IMPORT_NOTE, values: importParams(entry) }));
-  statements.unshift({ query: 'DELETE FROM notes', values: [] });
-  await execBatch(statements);
+  const statements: SqlStatement[] = merge
+    ? [
+        ...MERGE_TWINS.map((query) => ({ query, values: [] })),
+        { query: MERGE_NOTE, rows },
+        ...DROP_MERGE_TWINS.map((query) => ({ query, values: [] })),
+      ]
+    : [{ query: 'DELETE FROM notes', values: [] }, { query: IMPORT_NOTE, rows }];
+  const affected = await execBatch(statements);
   await reload();
-  return entries.length;
+  // The DELETE of a restore counts the rows it removed.
+  return merge ? affected : rows.length;
 }
