@@ -17,13 +17,25 @@ import { median, pssMiB, stealMeter, steadyPss } from './processStats.mjs';
 const RUNS = Number(process.env.VARU_BENCH_RUNS ?? 3);
 const ENTRIES = Number(process.env.VARU_BENCH_ENTRIES ?? 20000);
 
+// Two probes in the panel page: a 5 ms timer (the page's own thread), and a
+// trivial command every 20 ms whose answer comes through the host's main
+// thread, which also carries the panel's clicks and keys to the page.
 const PROBE = `
-  const s = window.__stallProbe ?? (window.__stallProbe = { max: 0, last: 0, on: false });
-  s.max = 0; s.last = performance.now();
+  const s = window.__stallProbe ?? (window.__stallProbe = { max: 0, hostMax: 0, last: 0, on: false });
+  s.max = 0; s.hostMax = 0; s.last = performance.now();
   if (!s.on) {
     s.on = true;
     const tick = () => { const now = performance.now(); s.max = Math.max(s.max, now - s.last); s.last = now; setTimeout(tick, 5); };
     setTimeout(tick, 5);
+    const ipc = window.__VARU_IPC__;
+    (async () => {
+      for (;;) {
+        const t = performance.now();
+        await ipc.invoke('plugin:window|is_minimized', { label: ipc.label }).catch(() => undefined);
+        s.hostMax = Math.max(s.hostMax, performance.now() - t);
+        await new Promise((r) => setTimeout(r, 20));
+      }
+    })();
   }`;
 
 const reloads = (app) => app.log().split('[loadNotes] DB 已有数据').length - 1;
@@ -51,12 +63,14 @@ async function importOnce(app, button, file, message) {
   await answerFileDialog(app, '恢复便签数据', file, { save: false });
   const t0 = Date.now();
   await until_(() => reloads(app) > before, 'the import to end', 300000);
+  // The page has drawn what it reloaded once it runs a script again.
+  await app.driver.executeScript('return 1');
   const ms = Date.now() - t0;
   await sleep(300);
   const peak = await stopPeak();
-  const stall = await app.driver.executeScript('return window.__stallProbe.max');
+  const { max: stall, hostMax: hostStall } = await app.driver.executeScript('return window.__stallProbe');
   if (message) await dismissMessage(app, message);
-  return { ms, above: peak - idle, stall };
+  return { ms, above: peak - idle, stall, hostStall };
 }
 
 async function main() {
@@ -98,7 +112,7 @@ async function main() {
   ];
   for (const [name, runs, target] of lines) {
     console.log(`  ${name}: ${show(runs.map((r) => r.ms / 1000), 's', 2)} (${target})`);
-    console.log(`    peak PSS of the tree above before: ${show(runs.map((r) => r.above), 'MiB', 1)} (target under ${(2 * fileMiB).toFixed(1)} MiB, twice the file); longest panel stall: ${show(runs.map((r) => r.stall), 'ms', 0)} (target under 100 ms)`);
+    console.log(`    peak PSS of the tree above before: ${show(runs.map((r) => r.above), 'MiB', 1)} (target under ${(2 * fileMiB).toFixed(1)} MiB, twice the file); longest panel stall: page ${show(runs.map((r) => r.stall), 'ms', 0)}, a command's round trip through the host ${show(runs.map((r) => r.hostStall), 'ms', 0)} (target under 100 ms)`);
   }
   console.log(`  CPU time the hypervisor took over the whole run (steal): ${stolen().toFixed(1)} %`);
 }
