@@ -287,6 +287,14 @@ describe('importNotes', () => {
     ]);
   });
 
+  it('writes a member named twice in an entry as the check read it, the later one', async () => {
+    for (const merge of [false, true]) {
+      bridge.importAnswers.push(`{"notes": [{"id": 4, "mode": "list", "mode": "todo", "create_time": ${merge ? 2 : 1}}]}`);
+      expect(await store().importNotes(merge)).toBe(1);
+    }
+    expect(rows().map((r) => [r.id, r.mode])).toEqual([[4, 'todo'], [5, 'todo']]);
+  });
+
   describe('a file that holds one id twice', () => {
     const note = (id: number, content: string, create_time: number, update_time: number) => ({ id, content, create_time, update_time });
 

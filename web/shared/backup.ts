@@ -1,7 +1,7 @@
 // The plain-text export of one note and the JSON backup of every row.
 import { COLUMN_DEFAULT_FONT_FAMILY } from './constants';
 import { execBatch, sql, type SqlStatement } from './db';
-import { invoke, type SqlValue } from './host';
+import { invoke } from './host';
 import type { BackupFile, NoteRecord } from './types';
 
 /** The web view's default locale date-time format, in local time. */
@@ -37,14 +37,39 @@ export async function exportAllNotes(): Promise<void> {
 }
 
 // font_family travels too, so a restore keeps each note's font.
-const IMPORT_COLUMNS =
-  '(id, content, bg_color, font_size, font_color, is_top, is_locked, is_delete, pos_x, pos_y, width, height, mode, create_time, update_time, font_family)';
+const IMPORT_COLUMN_NAMES = [
+  'id', 'content', 'bg_color', 'font_size', 'font_color', 'is_top', 'is_locked', 'is_delete',
+  'pos_x', 'pos_y', 'width', 'height', 'mode', 'create_time', 'update_time', 'font_family',
+] as const;
+const IMPORT_COLUMNS = `(${IMPORT_COLUMN_NAMES.join(', ')})`;
 
-const IMPORT_NOTE = [
+// The entries reach the database once, as the JSON text of the list the page
+// checked (not the file's own text, in which a member named twice would read
+// differently), and SQLite reads each column from the member of its name: a missing or null member gives the
+// column's default through OR REPLACE, and is_locked 0 and the default font.
+const sqlText = (text: string) => `'${text.replace(/'/g, "''")}'`;
+const member = (name: string) => `json_extract(entry, '$.${name}')`;
+const ENTRY_VALUES = IMPORT_COLUMN_NAMES.map((name) => {
+  if (name === 'is_locked') return `coalesce(${member(name)}, 0)`;
+  if (name === 'font_family') return `coalesce(${member(name)}, ${sqlText(COLUMN_DEFAULT_FONT_FAMILY)})`;
+  return member(name);
+});
+
+const RESTORE_NOTES = [
   'INSERT OR REPLACE INTO notes',
   IMPORT_COLUMNS,
-  'VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+  `SELECT ${ENTRY_VALUES.join(', ')}`,
+  'FROM (SELECT value AS entry FROM json_each(?1) ORDER BY key)',
 ].join('\n');
+
+// A merge takes the file's entries from import_entries, a table of this
+// connection alone that holds each entry's text by its place in the list.
+const DROP_IMPORT_ENTRIES = 'DROP TABLE IF EXISTS temp.import_entries';
+const IMPORT_ENTRIES = [
+  DROP_IMPORT_ENTRIES,
+  'CREATE TEMP TABLE import_entries AS SELECT key AS n, value AS entry FROM json_each(?1)',
+  'CREATE INDEX temp.import_entries_n ON import_entries (n)',
+];
 
 // A merge never takes a note from the user. A note is known by its id and
 // create_time: the entry of a note the database holds replaces it only when it
@@ -53,8 +78,8 @@ const IMPORT_NOTE = [
 // content is there already (the copy an earlier merge of the file added), so
 // merging one file twice writes nothing the second time. OR REPLACE only
 // replaces the row of the same note, and gives a missing member its column's
-// default. The values are those of importParams, ?14 and ?15 the times and ?2
-// the content, compared as the row would store them.
+// default. The times and the content are compared as the row would store them.
+// The statement runs once for each entry, in file order (?1 its place).
 //
 // Rows are found by their times through merge_twins, a table of this
 // connection alone that lists (id, create_time, update_time) of every row the
@@ -64,13 +89,17 @@ const IMPORT_NOTE = [
 const MERGE_NOTE = [
   'INSERT OR REPLACE INTO notes',
   IMPORT_COLUMNS,
-  'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = ?1 AND create_time <> coalesce(?14, 0)) THEN NULL ELSE ?1 END,',
-  '  ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16',
-  'WHERE EXISTS (SELECT 1 FROM notes WHERE id = ?1 AND create_time = coalesce(?14, 0) AND update_time < coalesce(?15, 0))',
-  '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = ?1 AND create_time = coalesce(?14, 0))',
+  'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time <> e.created) THEN NULL ELSE e.id END,',
+  `  ${IMPORT_COLUMN_NAMES.slice(1).map((name) => `e.${name}`).join(', ')}`,
+  `FROM (SELECT ${ENTRY_VALUES.map((value, i) => `${value} AS ${IMPORT_COLUMN_NAMES[i]}`).join(', ')},`,
+  `    coalesce(${member('create_time')}, 0) AS created, coalesce(${member('update_time')}, 0) AS updated,`,
+  `    coalesce(${member('content')}, '') AS stored_content`,
+  '  FROM temp.import_entries WHERE n = ?1) AS e',
+  'WHERE EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time = e.created AND update_time < e.updated)',
+  '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time = e.created)',
   '    AND NOT EXISTS (SELECT 1 FROM temp.merge_twins AS twin JOIN notes AS held ON held.id = twin.id',
-  '      WHERE twin.create_time = coalesce(?14, 0) AND twin.update_time = coalesce(?15, 0)',
-  "        AND held.create_time = twin.create_time AND held.update_time = twin.update_time AND held.content = coalesce(?2, '')))",
+  '      WHERE twin.create_time = e.created AND twin.update_time = e.updated',
+  '        AND held.create_time = twin.create_time AND held.update_time = twin.update_time AND held.content = e.stored_content))',
 ].join('\n');
 
 const DROP_MERGE_TWINS = [
@@ -84,13 +113,6 @@ const MERGE_TWINS = [
   'CREATE TEMP TRIGGER merge_twins_listed AFTER INSERT ON main.notes BEGIN '
     + 'INSERT INTO merge_twins VALUES (NEW.id, NEW.create_time, NEW.update_time); END',
 ];
-
-const PLAIN_MEMBERS = [
-  'id', 'content', 'bg_color', 'font_size', 'font_color', 'is_top',
-] as const;
-const LATER_MEMBERS = [
-  'is_delete', 'pos_x', 'pos_y', 'width', 'height', 'mode', 'create_time', 'update_time',
-] as const;
 
 type BackupEntry = Record<string, unknown>;
 
@@ -141,15 +163,9 @@ export function readBackupEntries(text: string): BackupEntry[] {
   return notes as BackupEntry[];
 }
 
-function importParams(entry: BackupEntry): SqlValue[] {
-  const member = (name: string): SqlValue => (entry[name] ?? null) as SqlValue;
-  return [
-    ...PLAIN_MEMBERS.map(member),
-    entry.is_locked == null ? 0 : member('is_locked'),
-    ...LATER_MEMBERS.map(member),
-    entry.font_family == null ? COLUMN_DEFAULT_FONT_FAMILY : member('font_family'),
-  ];
-}
+// A large file is long work for the page: between its steps the page answers
+// what the user does meanwhile.
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** A restore refused because the file holds one note id more than once: no backup this program wrote. */
 export class RepeatedIdError extends Error {
@@ -184,20 +200,24 @@ export async function importNotes(merge: boolean, reload: () => Promise<void>): 
   // Some editors save UTF-8 with a byte-order mark; it is no part of the JSON.
   const text = answer && answer.startsWith('\uFEFF') ? answer.slice(1) : answer;
   if (!text) return 0;
+  await nextTask();
   const entries = readBackupEntries(text);
   const repeated = merge ? null : firstRepeatedId(entries);
   if (repeated !== null) throw new RepeatedIdError(repeated);
-  const rows = entries.map(importParams);
-
+  await nextTask();
+  const checked = JSON.stringify(entries);
+  await nextTask();
+  const places = entries.map((_, place) => [place]);
   const statements: SqlStatement[] = merge
     ? [
-        ...MERGE_TWINS.map((query) => ({ query, values: [] })),
-        { query: MERGE_NOTE, rows },
-        ...DROP_MERGE_TWINS.map((query) => ({ query, values: [] })),
+        // only the statement that reads the file is given its text
+        ...[...IMPORT_ENTRIES, ...MERGE_TWINS].map((query) => ({ query, values: query.includes('?1') ? [checked] : [] })),
+        { query: MERGE_NOTE, rows: places },
+        ...[...DROP_MERGE_TWINS, DROP_IMPORT_ENTRIES].map((query) => ({ query, values: [] })),
       ]
-    : [{ query: 'DELETE FROM notes', values: [] }, { query: IMPORT_NOTE, rows }];
+    : [{ query: 'DELETE FROM notes', values: [] }, { query: RESTORE_NOTES, values: [checked] }];
   const affected = await execBatch(statements);
   await reload();
   // The DELETE of a restore counts the rows it removed.
-  return merge ? affected : rows.length;
+  return merge ? affected : entries.length;
 }
