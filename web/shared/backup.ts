@@ -45,8 +45,9 @@ const IMPORT_COLUMNS = `(${IMPORT_COLUMN_NAMES.join(', ')})`;
 
 // The entries reach the database once, as the JSON text of the list the page
 // checked (not the file's own text, in which a member named twice would read
-// differently), and SQLite reads each column from the member of its name: a missing or null member gives the
-// column's default through OR REPLACE, and is_locked 0 and the default font.
+// differently), and SQLite reads each column from the member of its name: a
+// missing or null member gives the column's default through OR REPLACE, and
+// is_locked 0 and the default font.
 const sqlText = (text: string) => `'${text.replace(/'/g, "''")}'`;
 const member = (name: string) => `json_extract(entry, '$.${name}')`;
 const ENTRY_VALUES = IMPORT_COLUMN_NAMES.map((name) => {
