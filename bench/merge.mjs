@@ -86,6 +86,8 @@ async function main() {
       const app = await startApp({ home: homeWithNotes(heldNotes()) });
       try {
         await waitForPanel(app);
+        // The dialogs are answered through the window manager: wait until it is up.
+        await until_(async () => (await app.xrun('xprop', ['-root', '_NET_SUPPORTED']).catch(() => '')).includes('_NET_ACTIVE_WINDOW'), 'the window manager', 30000);
         await openTab(app, 1);
         await until_(async () => (await $$(app, '.settings-card')).length === 13, 'the settings');
         cases.merge.push(await importOnce(app, '.restore-merge', file, await text('zh-CN', 'alert.mergeSuccess', { count: expected.written })));
