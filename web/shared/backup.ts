@@ -64,11 +64,19 @@ const RESTORE_NOTES = [
 ].join('\n');
 
 // A merge takes the file's entries from import_entries, a table of this
-// connection alone that holds each entry's text by its place in the list.
+// connection alone that holds each entry's place in the list (n), the values
+// of its columns as they would be written, and the times and the content as
+// the row would store them.
 const DROP_IMPORT_ENTRIES = 'DROP TABLE IF EXISTS temp.import_entries';
 const IMPORT_ENTRIES = [
   DROP_IMPORT_ENTRIES,
-  'CREATE TEMP TABLE import_entries AS SELECT key AS n, value AS entry FROM json_each(?1)',
+  [
+    'CREATE TEMP TABLE import_entries AS SELECT key AS n,',
+    `  ${ENTRY_VALUES.map((value, i) => `${value} AS ${IMPORT_COLUMN_NAMES[i]}`).join(', ')},`,
+    `  coalesce(${member('create_time')}, 0) AS created, coalesce(${member('update_time')}, 0) AS updated,`,
+    `  coalesce(${member('content')}, '') AS stored_content`,
+    'FROM (SELECT key, value AS entry FROM json_each(?1))',
+  ].join('\n'),
   'CREATE INDEX temp.import_entries_n ON import_entries (n)',
 ];
 
@@ -92,15 +100,12 @@ const MERGE_NOTE = [
   IMPORT_COLUMNS,
   'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time <> e.created) THEN NULL ELSE e.id END,',
   `  ${IMPORT_COLUMN_NAMES.slice(1).map((name) => `e.${name}`).join(', ')}`,
-  `FROM (SELECT ${ENTRY_VALUES.map((value, i) => `${value} AS ${IMPORT_COLUMN_NAMES[i]}`).join(', ')},`,
-  `    coalesce(${member('create_time')}, 0) AS created, coalesce(${member('update_time')}, 0) AS updated,`,
-  `    coalesce(${member('content')}, '') AS stored_content`,
-  '  FROM temp.import_entries WHERE n = ?1) AS e',
-  'WHERE EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time = e.created AND update_time < e.updated)',
+  'FROM temp.import_entries AS e WHERE e.n = ?1 AND (',
+  '  EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time = e.created AND update_time < e.updated)',
   '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time = e.created)',
   '    AND NOT EXISTS (SELECT 1 FROM temp.merge_twins AS twin JOIN notes AS held ON held.id = twin.id',
   '      WHERE twin.create_time = e.created AND twin.update_time = e.updated',
-  '        AND held.create_time = twin.create_time AND held.update_time = twin.update_time AND held.content = e.stored_content))',
+  '        AND held.create_time = twin.create_time AND held.update_time = twin.update_time AND held.content = e.stored_content)))',
 ].join('\n');
 
 const DROP_MERGE_TWINS = [
