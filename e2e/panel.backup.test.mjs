@@ -8,12 +8,13 @@ import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, wri
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  $$, answerFileDialog, click, dismissMessage, homeWithNotes, openTab, panelXWindow, sleep, text, until_, waitForPanel,
-  withApp,
+  $$, answerFileDialog, click, dismissMessage, homeWithNotes, messageShown, openTab, panelXWindow, sleep, text, until_,
+  waitForPanel, withApp,
 } from './panelSupport.mjs';
 import { startApp } from './support.mjs';
 import { fillUp, mountSmallDisk, unmount } from './smallDisk.mjs';
 import { clickElement, openMenu, openNote } from './noteSupport.mjs';
+import { afterMerge, backupEntries, heldNotes, writeBackup } from './bigMerge.mjs';
 
 const zh = (key, params) => text('zh-CN', key, params);
 
@@ -73,6 +74,64 @@ describe('merge import', () => {
       // nothing written: no message either
       await sleep(500);
       assert.equal(app.log().split(`message box: ${await zh('alert.mergeSuccess', { count: 0 })}`).length, 1);
+    });
+  });
+});
+
+describe('a large merge', () => {
+  test('of 20,000 entries through the dialog leaves the rows the rules say; merging the file again changes nothing', async () => {
+    const home = homeWithNotes(heldNotes());
+    const file = join(home, 'large.json');
+    writeBackup(file, backupEntries());
+    const expected = afterMerge();
+    const columns = Object.keys(expected.rows[0]);
+    const stored = (app) => app.notes().map((row) => Object.fromEntries(columns.map((column) => [column, row[column]])));
+
+    await withApp({ home }, async (app) => {
+      await openSettings(app);
+      await click(app, '.restore-merge');
+      await answerFileDialog(app, '恢复便签数据', file, { save: false });
+      await until_(async () => messageShown(app, await zh('alert.mergeSuccess', { count: expected.written })), 'the merge to finish', 180000);
+      await dismissMessage(app, await zh('alert.mergeSuccess', { count: expected.written }));
+      const after = stored(app);
+      assert.equal(after.length, expected.rows.length);
+      assert.deepEqual(after, expected.rows);
+
+      const before = reloads(app);
+      await click(app, '.restore-merge');
+      await answerFileDialog(app, '恢复便签数据', file, { save: false });
+      await until_(() => reloads(app) > before, 'the second merge to finish', 180000);
+      assert.deepEqual(stored(app), after);
+    });
+  });
+});
+
+describe('an overwrite restore of a file that holds one id twice', () => {
+  test('is refused whole, the message naming the id, and notes.db stays as it was', async () => {
+    const home = homeWithNotes([
+      { id: 1, content: 'mine', create_time: 100, update_time: 200 },
+      { id: 2, content: 'in the trash', create_time: 300, update_time: 400, is_delete: 1 },
+    ]);
+    const file = join(home, 'repeated.json');
+    writeFileSync(file, JSON.stringify({
+      version: 1,
+      exportedAt: 0,
+      notes: [
+        { id: 5, content: 'five', create_time: 1, update_time: 2 },
+        { id: 73, content: 'seventy-three', create_time: 3, update_time: 4 },
+        { id: 73, content: 'seventy-three again', create_time: 5, update_time: 6 },
+      ],
+    }, null, 2));
+
+    await withApp({ home }, async (app) => {
+      const before = app.notes();
+      await openSettings(app);
+      await click(app, '.restore-overwrite');
+      await answerFileDialog(app, '恢复便签数据', file, { save: false });
+      const message = await zh('alert.restoreRepeatedId', { id: 73 });
+      assert.match(message, /73/);
+      await dismissMessage(app, message);
+      assert.deepEqual(app.notes(), before);
     });
   });
 });

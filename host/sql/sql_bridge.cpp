@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::string_view kClosedBridge = "the SQL bridge is closed";
 
-// A batch is a list of {query: text, values: list}; values may be left out.
+// A batch is a list of {query: text, values: list} or {query: text, rows: list
+// of lists}, the query run once for each list of rows; values may be left out.
 bool read_batch(ArgumentReader& args, const Json& batch) {
   if (!batch.is_array()) {
     args.fail_type("batch", batch, "a sequence");
@@ -28,6 +29,17 @@ bool read_batch(ArgumentReader& args, const Json& batch) {
       args.fail("batch", where + "has no query text");
     } else if (item.contains("values") && !item.at("values").is_array()) {
       args.fail("batch", where + "has values that are not a sequence");
+    } else if (item.contains("rows")) {
+      const Json& rows = item.at("rows");
+      if (item.contains("values")) {
+        args.fail("batch", where + "has both values and rows");
+      } else if (!rows.is_array()) {
+        args.fail("batch", where + "has rows that are not a sequence");
+      } else {
+        for (std::size_t row = 0; row < rows.size() && args.ok(); ++row)
+          if (!rows[row].is_array())
+            args.fail("batch", where + "has row " + std::to_string(row + 1) + " that is not a sequence");
+      }
     }
     if (!args.ok()) return false;
   }
@@ -85,7 +97,7 @@ void SqlBridge::load(const std::string& url, Responder responder) {
 void SqlBridge::run_statement(ArgumentReader& args, Responder responder) {
   const auto handle = args.string("db");
   if (!handle) return responder.reject(args.error());
-  // execute {db, batch: [{query, values}, ...]}: the statements in one transaction.
+  // execute {db, batch: [{query, values | rows}, ...]}: the statements in one transaction.
   const std::string& operation = args.command();
   const Json* batch_list = operation == "execute" ? args.find("batch") : nullptr;
   const bool batch = batch_list != nullptr;

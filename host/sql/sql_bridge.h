@@ -54,7 +54,8 @@ class SqlBridge {
 // The "plugin:sql|..." operations: "load" {db: url} -> handle text; "select"
 // {db: handle, query, values} -> array of row objects; "execute" {db, query,
 // values} or {db, batch: [{query, values}, ...]} -> [rowsAffected,
-// lastInsertId]; "close" {db: handle} -> true. Statements answer from a SQL
+// lastInsertId], where a statement of a batch may give {query, rows: [values,
+// ...]} to run once for each list of values; "close" {db: handle} -> true. Statements answer from a SQL
 // worker thread; load, close and argument errors answer at once on the
 // calling thread.
 void register_sql_operations(Operations& operations, SqlBridge& sql);

@@ -180,17 +180,50 @@ Outcome run_select(sqlite3* db, const std::string& query, const Json& values) {
   return {true, Json(), std::move(rows)};
 }
 
+namespace {
+
+// Runs a prepared statement once with `values`; answers the rows it wrote.
+// sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE, so a
+// statement that wrote nothing (a CREATE, a DROP) counts none, not that one's.
+std::optional<std::int64_t> run_once(sqlite3* db, sqlite3_stmt* statement, const Json& values) {
+  const std::int64_t before = sqlite3_total_changes64(db);
+  if (!bind_values(statement, values)) return std::nullopt;
+  int rc = first_step(db, statement);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(statement);  // rows of a PRAGMA or a RETURNING clause are not answered
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return sqlite3_total_changes64(db) == before ? 0 : sqlite3_changes64(db);
+}
+
+Outcome written(sqlite3* db, std::int64_t affected) {
+  return {true, Json::array({affected, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))})};
+}
+
+// One statement prepared once and run for every list of values in `rows`, as
+// a batch gives many rows of one kind.
+Outcome run_rows(sqlite3* db, const std::string& query, const Json& rows) {
+  SqliteStatement statement;
+  if (auto failed = prepare(db, query, statement)) return std::move(*failed);
+  std::int64_t affected = 0;
+  if (!statement) return written(db, affected);
+  for (const Json& values : rows) {
+    const auto changed = run_once(db, statement.get(), values);
+    if (!changed) return failure(db);
+    affected += *changed;
+    sqlite3_reset(statement.get());
+    sqlite3_clear_bindings(statement.get());
+  }
+  return written(db, affected);
+}
+
+}  // namespace
+
 Outcome run_execute(sqlite3* db, const std::string& query, const Json& values) {
   SqliteStatement statement;
   if (auto failed = prepare(db, query, statement)) return std::move(*failed);
-  if (statement) {
-    if (!bind_values(statement.get(), values)) return failure(db);
-    int rc = first_step(db, statement.get());
-    while (rc == SQLITE_ROW) rc = sqlite3_step(statement.get());  // rows of a PRAGMA or a RETURNING clause are not answered
-    if (rc != SQLITE_DONE) return failure(db);
-  }
-  const std::int64_t affected = statement ? sqlite3_changes64(db) : 0;
-  return {true, Json::array({affected, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))})};
+  if (!statement) return written(db, 0);
+  const auto changed = run_once(db, statement.get(), values);
+  if (!changed) return failure(db);
+  return written(db, *changed);
 }
 
 Outcome run_batch(sqlite3* db, const Json& statements) {
@@ -200,8 +233,9 @@ Outcome run_batch(sqlite3* db, const Json& statements) {
   static const Json kNoValues = Json::array();
   std::int64_t affected = 0;
   for (const Json& item : statements) {
-    const Json& values = item.contains("values") ? item.at("values") : kNoValues;
-    Outcome outcome = run_execute(db, item.at("query").get_ref<const std::string&>(), values);
+    const std::string& query = item.at("query").get_ref<const std::string&>();
+    Outcome outcome = item.contains("rows") ? run_rows(db, query, item.at("rows"))
+                                            : run_execute(db, query, item.contains("values") ? item.at("values") : kNoValues);
     if (outcome.ok && sqlite3_get_autocommit(db))
       outcome = {false, Json("a statement of a batch may not end its transaction")};
     if (!outcome.ok) {

@@ -120,10 +120,14 @@ describe('the settings page', () => {
     bridge.importAnswers.push('not json');
     fireEvent.click(q('.restore-merge')!);
     await settle();
+    bridge.importAnswers.push(JSON.stringify({ notes: [{ id: 4 }, { id: 12 }, { id: 4 }] }));
+    fireEvent.click(q('.restore-overwrite')!);
+    await settle();
     const messages = bridge.calls.filter((c) => c.cmd === 'plugin:dialog|message').map((c) => c.args.message);
     expect(messages).toEqual([
       `${page.i18n.translate('settings.shortcutFailed')}\nno desktop folder`,
       page.i18n.translate('alert.importFail'),
+      page.i18n.translate('alert.restoreRepeatedId', { id: 4 }),
     ]);
     expect(bridge.calls.filter((c) => c.cmd === 'create_desktop_shortcut')[0].args).toEqual({ shortcutName: '瓦鲁便签' });
     expect((q('.desktop-shortcut-btn') as unknown as HTMLButtonElement).disabled).toBe(false);

@@ -5,6 +5,7 @@ import {
   RotateCcw, Save, Settings, Trash2, Type, Upload,
 } from 'lucide-preact';
 import { useState } from 'preact/hooks';
+import { RepeatedIdError } from '../shared/backup';
 import { failureText } from '../shared/dbFailure';
 import { invoke } from '../shared/host';
 import { LANGUAGES, useTranslation } from '../shared/i18n';
@@ -71,7 +72,7 @@ export function SettingsPage() {
       if (count > 0) showMessage(t(merge ? 'alert.mergeSuccess' : 'alert.restoreSuccess', { count }));
     } catch (e) {
       console.error(merge ? '导入失败:' : '恢复失败:', e);
-      showMessage(t(merge ? 'alert.importFail' : 'alert.restoreFail'));
+      showMessage(e instanceof RepeatedIdError ? t('alert.restoreRepeatedId', { id: e.id }) : t(merge ? 'alert.importFail' : 'alert.restoreFail'));
     }
   };
 

@@ -24,6 +24,7 @@ afterEach(() => {
 });
 
 const store = () => page.notes.useNoteStore.getState();
+const withEntries = (...notes: unknown[]) => JSON.stringify({ version: 1, exportedAt: 0, notes });
 
 function rows(): NoteRecord[] {
   const db = bridge.open();
@@ -203,6 +204,69 @@ describe('importNotes', () => {
       expect(rows()).toEqual(edited);
     });
 
+    // The rules, entry after entry, over a plain map of the rows: what any
+    // number of entries must come to.
+    type Row = { id: number; content: string; create_time: number; update_time: number };
+    function mergedByTheRules(held: Row[], entries: Partial<Row>[]): { rows: Row[]; written: number } {
+      const table = new Map(held.map((row) => [row.id, row]));
+      let lastId = Math.max(0, ...table.keys());
+      let written = 0;
+      for (const entry of entries) {
+        const row = { id: entry.id ?? 0, content: entry.content ?? '', create_time: entry.create_time ?? 0, update_time: entry.update_time ?? 0 };
+        const onId = entry.id == null ? undefined : table.get(entry.id);
+        if (onId && onId.create_time === row.create_time) {
+          if (onId.update_time >= row.update_time) continue;
+        } else if ([...table.values()].some((r) => r.create_time === row.create_time && r.update_time === row.update_time && r.content === row.content)) {
+          continue;
+        } else if (onId || entry.id == null) {
+          row.id = lastId + 1;
+        }
+        lastId = Math.max(lastId, row.id);
+        table.set(row.id, row);
+        written++;
+      }
+      return { rows: [...table.values()].sort((a, b) => a.id - b.id), written };
+    }
+
+    // The entries of each kind for the i-th held row of that kind (ids 1000 * kind + i).
+    const KINDS: [string, (row: Row) => Partial<Row>[]][] = [
+      ['a free id', (row) => [{ ...row, id: row.id + 100_000, create_time: row.id * 7 }]],
+      ['the same note, later', (row) => [{ ...row, content: `${row.content}, edited`, update_time: row.update_time + 1 }]],
+      ['the same note, older', (row) => [{ ...row, content: 'older', update_time: row.update_time - 1 }]],
+      ['the same note as it is', (row) => [row]],
+      ['another note on the id', (row) => [{ ...row, content: 'other', create_time: row.create_time + 1 }]],
+      ['no id', (row) => [{ content: `no id ${row.id}`, create_time: row.id, update_time: row.id }]],
+      ['a copy of a row under a free id', (row) => [{ ...row, id: row.id + 200_000 }]],
+      ['a copy of a row under an id another note holds', (row) => [{ ...row, id: row.id < 8400 ? row.id + 1 : row.id - 1 }]],
+      ['the times of a row with other content, under a free id', (row) => [{ ...row, id: row.id + 300_000, content: 'same times' }]],
+      // the row is replaced first, so its old copy has no twin any more
+      ['a later copy, then the row as it was under a free id', (row) => [
+        { ...row, update_time: row.update_time + 3 }, { ...row, id: row.id + 400_000 },
+      ]],
+    ];
+
+    it('follow the rules at scale, every kind of entry mixed with the others; a second merge writes nothing', async () => {
+      const perKind = 300;
+      const held: Row[] = KINDS.flatMap((_, kind) => Array.from({ length: perKind }, (_, i) => {
+        const id = 1000 * (kind + 1) + i;
+        return { id, content: `held ${id}`, create_time: id * 10, update_time: id * 10 + 5 };
+      }));
+      const db = bridge.open();
+      const insert = db.prepare('INSERT INTO notes (id, content, create_time, update_time) VALUES (?, ?, ?, ?)');
+      db.transaction(() => held.forEach((r) => insert.run(r.id, r.content, r.create_time, r.update_time)))();
+      db.close();
+      const entries = Array.from({ length: perKind }, (_, i) => KINDS.flatMap(([, entriesOf], kind) => entriesOf(held[kind * perKind + i]))).flat();
+      const expected = mergedByTheRules(held, entries);
+      const summary = () => rows().map(({ id, content, create_time, update_time }) => ({ id, content, create_time, update_time }));
+
+      bridge.importAnswers.push(withEntries(...entries));
+      expect(await store().importNotes(true)).toBe(expected.written);
+      expect(summary()).toEqual(expected.rows);
+      bridge.importAnswers.push(withEntries(...entries));
+      expect(await store().importNotes(true)).toBe(0);
+      expect(summary()).toEqual(expected.rows);
+    }, 60000);
+
     it('into an empty database keeps the ids and counts every entry', async () => {
       bridge.importAnswers.push(JSON.stringify(file));
       expect(await store().importNotes(true)).toBe(6);
@@ -212,22 +276,53 @@ describe('importNotes', () => {
     });
   });
 
-  it('stores defaults for missing members; the later of two entries with one id wins and both count', async () => {
-    const file = {
-      notes: [
-        { id: 1, is_top: 1, is_locked: null, font_family: null },
-        { id: 2, content: 'first' },
-        { id: 2, content: 'second' },
-        {},
-      ],
-    };
+  it('stores defaults for missing members', async () => {
+    const file = { notes: [{ id: 1, is_top: 1, is_locked: null, font_family: null }, { id: 2, content: 'second' }, {}] };
     bridge.importAnswers.push(JSON.stringify(file));
-    expect(await store().importNotes(false)).toBe(4);
+    expect(await store().importNotes(false)).toBe(3);
     expect(rows().map((r) => [r.id, r.content, r.is_top, r.is_locked, r.font_family])).toEqual([
       [1, '', 1, 0, 'Microsoft YaHei'],
       [2, 'second', 0, 0, 'Microsoft YaHei'],
       [3, '', 0, 0, 'Microsoft YaHei'],
     ]);
+  });
+
+  it('writes a member named twice in an entry as the check read it, the later one', async () => {
+    for (const merge of [false, true]) {
+      bridge.importAnswers.push(`{"notes": [{"id": 4, "mode": "list", "mode": "todo", "create_time": ${merge ? 2 : 1}}]}`);
+      expect(await store().importNotes(merge)).toBe(1);
+    }
+    expect(rows().map((r) => [r.id, r.mode])).toEqual([[4, 'todo'], [5, 'todo']]);
+  });
+
+  describe('a file that holds one id twice', () => {
+    const note = (id: number, content: string, create_time: number, update_time: number) => ({ id, content, create_time, update_time });
+
+    it('is refused whole by a restore, naming the id, and changes nothing', async () => {
+      seedThreeNotes();
+      const before = rows();
+      bridge.importAnswers.push(withEntries(note(7, 'a', 1, 1), note(31, 'b', 1, 1), note(8, 'c', 1, 1), note(31, 'd', 2, 2)));
+      const refusal = store().importNotes(false);
+      await expect(refusal).rejects.toBeInstanceOf(page.backup.RepeatedIdError);
+      await expect(refusal).rejects.toMatchObject({ id: 31 });
+      expect(rows()).toEqual(before);
+      expect(page.i18n.lookup('zh-CN', 'alert.restoreRepeatedId', { id: 31 })).toContain('31');
+      expect(page.i18n.lookup('en', 'alert.restoreRepeatedId', { id: 31 })).toContain('31');
+      expect(page.i18n.lookup('zh-TW', 'alert.restoreRepeatedId', { id: 31 })).toContain('31');
+    });
+
+    // Each entry goes by the merge's rules against the rows as the entries before it left them.
+    it.each([
+      ['the same note twice', [note(2, 'a', 10, 20), note(2, 'a', 10, 20)], [[2, 'a']], 1],
+      ['the same note, then a later copy of it', [note(2, 'a', 10, 20), note(2, 'b', 10, 30)], [[2, 'b']], 2],
+      ['the same note, then an older copy of it', [note(2, 'b', 10, 30), note(2, 'a', 10, 20)], [[2, 'b']], 1],
+      ['two notes on one id', [note(2, 'a', 10, 20), note(2, 'z', 99, 99)], [[2, 'a'], [3, 'z']], 2],
+      ['two notes on one id, the first again', [note(2, 'a', 10, 20), note(2, 'z', 99, 99), note(2, 'a', 10, 20)], [[2, 'a'], [3, 'z']], 2],
+    ])('is merged by the rules, entry after entry: %s', async (_, entries, expected, count) => {
+      bridge.importAnswers.push(withEntries(...entries));
+      expect(await store().importNotes(true)).toBe(count);
+      expect(rows().map((r) => [r.id, r.content])).toEqual(expected);
+    });
   });
 
   it('answers 0 and changes nothing when the dialog is cancelled', async () => {
@@ -238,7 +333,6 @@ describe('importNotes', () => {
   });
 
   const good = { id: 3, content: 'good', pos_x: 10, mode: 'todo', is_top: 1, create_time: 5 };
-  const withEntries = (...notes: unknown[]) => JSON.stringify({ version: 1, exportedAt: 0, notes });
 
   it.each([
     ['text that is not JSON', '{"notes": ['],

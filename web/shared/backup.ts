@@ -1,7 +1,7 @@
 // The plain-text export of one note and the JSON backup of every row.
 import { COLUMN_DEFAULT_FONT_FAMILY } from './constants';
 import { execBatch, sql, type SqlStatement } from './db';
-import { invoke, type SqlValue } from './host';
+import { invoke } from './host';
 import type { BackupFile, NoteRecord } from './types';
 
 /** The web view's default locale date-time format, in local time. */
@@ -37,14 +37,48 @@ export async function exportAllNotes(): Promise<void> {
 }
 
 // font_family travels too, so a restore keeps each note's font.
-const IMPORT_COLUMNS =
-  '(id, content, bg_color, font_size, font_color, is_top, is_locked, is_delete, pos_x, pos_y, width, height, mode, create_time, update_time, font_family)';
+const IMPORT_COLUMN_NAMES = [
+  'id', 'content', 'bg_color', 'font_size', 'font_color', 'is_top', 'is_locked', 'is_delete',
+  'pos_x', 'pos_y', 'width', 'height', 'mode', 'create_time', 'update_time', 'font_family',
+] as const;
+const IMPORT_COLUMNS = `(${IMPORT_COLUMN_NAMES.join(', ')})`;
 
-const IMPORT_NOTE = [
+// The entries reach the database once, as the JSON text of the list the page
+// checked (not the file's own text, in which a member named twice would read
+// differently), and SQLite reads each column from the member of its name: a
+// missing or null member gives the column's default through OR REPLACE, and
+// is_locked 0 and the default font.
+const sqlText = (text: string) => `'${text.replace(/'/g, "''")}'`;
+const member = (name: string) => `json_extract(entry, '$.${name}')`;
+const ENTRY_VALUES = IMPORT_COLUMN_NAMES.map((name) => {
+  if (name === 'is_locked') return `coalesce(${member(name)}, 0)`;
+  if (name === 'font_family') return `coalesce(${member(name)}, ${sqlText(COLUMN_DEFAULT_FONT_FAMILY)})`;
+  return member(name);
+});
+
+const RESTORE_NOTES = [
   'INSERT OR REPLACE INTO notes',
   IMPORT_COLUMNS,
-  'VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
+  `SELECT ${ENTRY_VALUES.join(', ')}`,
+  'FROM (SELECT value AS entry FROM json_each(?1) ORDER BY key)',
 ].join('\n');
+
+// A merge takes the file's entries from import_entries, a table of this
+// connection alone that holds each entry's place in the list (n), the values
+// of its columns as they would be written, and the times and the content as
+// the row would store them.
+const DROP_IMPORT_ENTRIES = 'DROP TABLE IF EXISTS temp.import_entries';
+const IMPORT_ENTRIES = [
+  DROP_IMPORT_ENTRIES,
+  [
+    'CREATE TEMP TABLE import_entries AS SELECT key AS n,',
+    `  ${ENTRY_VALUES.map((value, i) => `${value} AS ${IMPORT_COLUMN_NAMES[i]}`).join(', ')},`,
+    `  coalesce(${member('create_time')}, 0) AS created, coalesce(${member('update_time')}, 0) AS updated,`,
+    `  coalesce(${member('content')}, '') AS stored_content`,
+    'FROM (SELECT key, value AS entry FROM json_each(?1))',
+  ].join('\n'),
+  'CREATE INDEX temp.import_entries_n ON import_entries (n)',
+];
 
 // A merge never takes a note from the user. A note is known by its id and
 // create_time: the entry of a note the database holds replaces it only when it
@@ -53,23 +87,38 @@ const IMPORT_NOTE = [
 // content is there already (the copy an earlier merge of the file added), so
 // merging one file twice writes nothing the second time. OR REPLACE only
 // replaces the row of the same note, and gives a missing member its column's
-// default. The values are those of importParams, then mergeParams.
+// default. The times and the content are compared as the row would store them.
+// The statement runs once for each entry, in file order (?1 its place).
+//
+// Rows are found by their times through merge_twins, a table of this
+// connection alone that lists (id, create_time, update_time) of every row the
+// merge starts with or writes, indexed by the times; a listed row counts only
+// while the id still holds it as it was listed. Every decision is taken
+// inside the merge's own transaction, against the rows as they are then.
 const MERGE_NOTE = [
   'INSERT OR REPLACE INTO notes',
   IMPORT_COLUMNS,
-  'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time <> ?) THEN NULL ELSE ? END,',
-  '  ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?',
-  'WHERE EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time = ? AND update_time < ?)',
-  '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = ? AND create_time = ?)',
-  '    AND NOT EXISTS (SELECT 1 FROM notes WHERE create_time = ? AND update_time = ? AND content = ?))',
+  'SELECT CASE WHEN EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time <> e.created) THEN NULL ELSE e.id END,',
+  `  ${IMPORT_COLUMN_NAMES.slice(1).map((name) => `e.${name}`).join(', ')}`,
+  'FROM temp.import_entries AS e WHERE e.n = ?1 AND (',
+  '  EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time = e.created AND update_time < e.updated)',
+  '  OR (NOT EXISTS (SELECT 1 FROM notes WHERE id = e.id AND create_time = e.created)',
+  '    AND NOT EXISTS (SELECT 1 FROM temp.merge_twins AS twin JOIN notes AS held ON held.id = twin.id',
+  '      WHERE twin.create_time = e.created AND twin.update_time = e.updated',
+  '        AND held.create_time = twin.create_time AND held.update_time = twin.update_time AND held.content = e.stored_content)))',
 ].join('\n');
 
-const PLAIN_MEMBERS = [
-  'id', 'content', 'bg_color', 'font_size', 'font_color', 'is_top',
-] as const;
-const LATER_MEMBERS = [
-  'is_delete', 'pos_x', 'pos_y', 'width', 'height', 'mode', 'create_time', 'update_time',
-] as const;
+const DROP_MERGE_TWINS = [
+  'DROP TRIGGER IF EXISTS temp.merge_twins_listed',
+  'DROP TABLE IF EXISTS temp.merge_twins',
+];
+const MERGE_TWINS = [
+  ...DROP_MERGE_TWINS,
+  'CREATE TEMP TABLE merge_twins AS SELECT id, create_time, update_time FROM notes',
+  'CREATE INDEX temp.merge_twins_times ON merge_twins (create_time, update_time)',
+  'CREATE TEMP TRIGGER merge_twins_listed AFTER INSERT ON main.notes BEGIN '
+    + 'INSERT INTO merge_twins VALUES (NEW.id, NEW.create_time, NEW.update_time); END',
+];
 
 type BackupEntry = Record<string, unknown>;
 
@@ -120,49 +169,61 @@ export function readBackupEntries(text: string): BackupEntry[] {
   return notes as BackupEntry[];
 }
 
-function importParams(entry: BackupEntry): SqlValue[] {
-  const member = (name: string): SqlValue => (entry[name] ?? null) as SqlValue;
-  return [
-    ...PLAIN_MEMBERS.map(member),
-    entry.is_locked == null ? 0 : member('is_locked'),
-    ...LATER_MEMBERS.map(member),
-    entry.font_family == null ? COLUMN_DEFAULT_FONT_FAMILY : member('font_family'),
-  ];
+// A large file is long work for the page: between its steps the page answers
+// what the user does meanwhile.
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** A restore refused because the file holds one note id more than once: no backup this program wrote. */
+export class RepeatedIdError extends Error {
+  constructor(readonly id: number) {
+    super(`the file holds note id ${id} more than once`);
+    this.name = 'RepeatedIdError';
+  }
 }
 
-// The values of MERGE_NOTE: the entry's id as its CASE asks, the columns, then
-// the tests of its WHERE, on the values the row would be stored with.
-function mergeParams(entry: BackupEntry): SqlValue[] {
-  const [id, ...columns] = importParams(entry);
-  const created = (entry.create_time ?? 0) as SqlValue;
-  const updated = (entry.update_time ?? 0) as SqlValue;
-  const content = (entry.content ?? '') as SqlValue;
-  return [id, created, id, ...columns, id, created, updated, id, created, created, updated, content];
+function firstRepeatedId(entries: readonly BackupEntry[]): number | null {
+  const seen = new Set<unknown>();
+  for (const { id } of entries) {
+    if (id == null) continue;
+    if (seen.has(id)) return id as number;
+    seen.add(id);
+  }
+  return null;
 }
 
 /**
  * Asks the host for a backup file and writes its notes: merge false replaces
  * every row, trash included; merge true adds and updates notes as MERGE_NOTE
  * says and removes none. The file is checked whole first and written in one
- * transaction, so a refused file or a failed write changes nothing. Answers
- * how many entries were written (a merge: how many notes it added or
- * updated); 0 when the dialog was cancelled.
+ * transaction, so a refused file or a failed write changes nothing. A restore
+ * refuses a file that holds one id twice (RepeatedIdError); a merge takes its
+ * entries one after another by its own rules. Answers how many entries were
+ * written (a merge: how many notes it added or updated); 0 when the dialog
+ * was cancelled.
  */
 export async function importNotes(merge: boolean, reload: () => Promise<void>): Promise<number> {
   const answer = await invoke<string>('import_notes');
   // Some editors save UTF-8 with a byte-order mark; it is no part of the JSON.
   const text = answer && answer.startsWith('\uFEFF') ? answer.slice(1) : answer;
   if (!text) return 0;
+  await nextTask();
   const entries = readBackupEntries(text);
-
-  if (merge) {
-    const written = await execBatch(entries.map((entry) => ({ query: MERGE_NOTE, values: mergeParams(entry) })));
-    await reload();
-    return written;
-  }
-  const statements: SqlStatement[] = entries.map((entry) => ({ query: IMPORT_NOTE, values: importParams(entry) }));
-  statements.unshift({ query: 'DELETE FROM notes', values: [] });
-  await execBatch(statements);
+  const repeated = merge ? null : firstRepeatedId(entries);
+  if (repeated !== null) throw new RepeatedIdError(repeated);
+  await nextTask();
+  const checked = JSON.stringify(entries);
+  await nextTask();
+  const places = entries.map((_, place) => [place]);
+  const statements: SqlStatement[] = merge
+    ? [
+        // only the statement that reads the file is given its text
+        ...[...IMPORT_ENTRIES, ...MERGE_TWINS].map((query) => ({ query, values: query.includes('?1') ? [checked] : [] })),
+        { query: MERGE_NOTE, rows: places },
+        ...[...DROP_MERGE_TWINS, DROP_IMPORT_ENTRIES].map((query) => ({ query, values: [] })),
+      ]
+    : [{ query: 'DELETE FROM notes', values: [] }, { query: RESTORE_NOTES, values: [checked] }];
+  const affected = await execBatch(statements);
   await reload();
-  return entries.length;
+  // The DELETE of a restore counts the rows it removed.
+  return merge ? affected : entries.length;
 }

@@ -45,11 +45,11 @@ export async function execSql(query: string, params: SqlValue[] = []): Promise<Q
   return db.execute(query, params);
 }
 
-/** One statement of a batch: SQL text and its positional values. */
-export interface SqlStatement {
-  query: string;
-  values: SqlValue[];
-}
+/**
+ * One statement of a batch: SQL text and its positional values, or `rows`,
+ * lists of values the statement runs with one after another (prepared once).
+ */
+export type SqlStatement = { query: string; values: SqlValue[] } | { query: string; rows: SqlValue[][] };
 
 /**
  * Runs the statements in order in one transaction on one connection: either

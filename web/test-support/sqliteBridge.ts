@@ -286,6 +286,12 @@ export class SqliteBridge {
   private run<T>(db: SqliteDb, query: string, values: unknown, step: (statement: BetterSqlite3.Statement, bound: unknown[]) => T): T {
     const statement = db.prepare(query);
     const bound = (Array.isArray(values) ? values : []).map(bindable);
+    // better-sqlite3 takes numbered marks (?1, ?2) as names of an object's keys.
+    const numbered = [...query.matchAll(/\?(\d+)/g)].map((mark) => Number(mark[1]));
+    if (numbered.length > 0) {
+      const byNumber = Object.fromEntries(Array.from({ length: Math.max(...numbered) }, (_, i) => [i + 1, bound[i] ?? null]));
+      return step(statement, [byNumber]);
+    }
     for (;;) {
       try {
         return step(statement, bound);
@@ -307,14 +313,18 @@ export class SqliteBridge {
     });
   }
 
+  // changes() keeps the count of the last INSERT, UPDATE or DELETE; a
+  // statement that wrote nothing (a CREATE, a DROP) counts none, as the host has it.
   private execute(handle: string, query: string, values: unknown): [number, number] {
     const db = this.connection(handle);
+    const total = () => (db.prepare('SELECT total_changes() AS n').get() as { n: number }).n;
+    const before = total();
     this.run(db, query, values, (statement, bound) => (statement.reader ? statement.all(...bound) : statement.run(...bound)));
     const { changes, rowid } = db.prepare('SELECT changes() AS changes, last_insert_rowid() AS rowid').get() as {
       changes: number;
       rowid: number;
     };
-    return [changes, rowid];
+    return [total() === before ? 0 : changes, rowid];
   }
 
   /** Every statement in one immediate transaction, as the host runs a batch; the first failure undoes it. */
@@ -323,8 +333,13 @@ export class SqliteBridge {
     const db = this.connection(handle);
     let affected = 0;
     db.transaction(() => {
-      for (const item of statements as { query?: unknown; values?: unknown }[]) {
-        affected += this.execute(handle, String(item.query), item.values)[0];
+      for (const item of statements as { query?: unknown; values?: unknown; rows?: unknown }[]) {
+        if (item.rows !== undefined) {
+          if (!Array.isArray(item.rows)) throw new Error('invalid args `batch` for command `execute`: rows that are not a sequence');
+          for (const values of item.rows) affected += this.execute(handle, String(item.query), values)[0];
+        } else {
+          affected += this.execute(handle, String(item.query), item.values)[0];
+        }
       }
     }).immediate();
     const { rowid } = db.prepare('SELECT last_insert_rowid() AS rowid').get() as { rowid: number };

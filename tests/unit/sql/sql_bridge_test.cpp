@@ -390,6 +390,33 @@ TEST_F(SqlBridgeTest, ABatchCommitsEveryStatementTogether) {
   EXPECT_EQ(batch(bridge, db, Json::array()).value.at(0), 0);
 }
 
+Json rows_statement(const char* query, Json rows) { return {{"query", query}, {"rows", std::move(rows)}}; }
+
+TEST_F(SqlBridgeTest, ABatchStatementRunsOnceForEachOfItsRows) {
+  const std::string db = load();
+  execute(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER)");
+  execute(db, "INSERT INTO t VALUES (1, 1)");
+  const Outcome answer = batch(
+      bridge, db,
+      Json::array({rows_statement("INSERT OR REPLACE INTO t VALUES (?1, ?2)",
+                                  Json::array({Json::array({1, 10}), Json::array({7, 70}), Json::array({8})})),
+                   // a statement that writes no row counts none, not the count of the one before it
+                   statement("CREATE TEMP TABLE seen AS SELECT id FROM t"),
+                   rows_statement("UPDATE t SET n = n + 1 WHERE id = ?", Json::array({Json::array({7}), Json::array({99})})),
+                   statement("DROP TABLE temp.seen")}));
+  ASSERT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(answer.value.at(0), 4);  // 3 inserted or replaced + 1 updated
+  EXPECT_EQ(select(load(), "SELECT id, n FROM t ORDER BY id"),
+            Json::parse(R"([{"id":1,"n":10},{"id":7,"n":71},{"id":8,"n":null}])"));
+  // a failing row undoes the rows before it and the whole batch
+  const Json before = select(db, "SELECT * FROM t ORDER BY id");
+  const Outcome failed = batch(bridge, db,
+                               Json::array({rows_statement("INSERT INTO t VALUES (?, ?)",
+                                                           Json::array({Json::array({20, 1}), Json::array({1, 2})}))}));
+  EXPECT_NE(error_of(failed).find("UNIQUE constraint failed"), std::string::npos) << error_of(failed);
+  EXPECT_EQ(select(load(), "SELECT * FROM t ORDER BY id"), before);
+}
+
 TEST_F(SqlBridgeTest, AFailingStatementUndoesTheWholeBatch) {
   const std::string db = load();
   execute(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)");
@@ -459,6 +486,12 @@ TEST_F(SqlBridgeTest, ABatchWithBadArgumentsRunsNothing) {
        "invalid args `batch` for command `execute`: statement 1 has no query text"},
       {Json::array({Json{{"query", "INSERT INTO t VALUES (?)"}, {"values", 1}}}),
        "invalid args `batch` for command `execute`: statement 1 has values that are not a sequence"},
+      {Json::array({Json{{"query", "INSERT INTO t VALUES (?)"}, {"rows", Json::array({1})}}}),
+       "invalid args `batch` for command `execute`: statement 1 has row 1 that is not a sequence"},
+      {Json::array({Json{{"query", "INSERT INTO t VALUES (?)"}, {"rows", Json::object()}}}),
+       "invalid args `batch` for command `execute`: statement 1 has rows that are not a sequence"},
+      {Json::array({Json{{"query", "INSERT INTO t VALUES (?)"}, {"values", Json::array()}, {"rows", Json::array()}}}),
+       "invalid args `batch` for command `execute`: statement 1 has both values and rows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statements.dump());

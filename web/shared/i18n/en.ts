@@ -182,6 +182,7 @@ export const buildEn = (): Record<TextKey, string> => ({
 
   'alert.restoreSuccess': 'Successfully restored {count} notes',
   'alert.restoreFail': 'Restore failed. Please check the file format.',
+  'alert.restoreRepeatedId': 'Restore failed: the file holds more than one note with id {id}, so it is not a backup of this program. Your notes were not changed.',
   'alert.mergeSuccess': 'Successfully merged {count} notes',
   'alert.importFail': 'Import failed. Please check the file format.',
   'alert.exportFail': 'Export failed: {cause}.\nAn existing file was left as it was.',

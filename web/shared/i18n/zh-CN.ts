@@ -182,6 +182,7 @@ export const buildZhCN = () => ({
 
   'alert.restoreSuccess': '成功恢复 {count} 条便签',
   'alert.restoreFail': '恢复失败，请检查文件格式',
+  'alert.restoreRepeatedId': '恢复失败：文件中编号为 {id} 的便签不止一条，这不是本程序的备份。现有便签未做任何更改。',
   'alert.mergeSuccess': '成功合并导入 {count} 条便签',
   'alert.importFail': '导入失败，请检查文件格式',
   'alert.exportFail': '导出失败：{cause}。\n原有文件保持不变。',

@@ -196,6 +196,7 @@ export const buildZhTW = (): Record<Exclude<TextKey, DesktopShortcutKey> | Langu
 
   'alert.restoreSuccess': '成功恢復 {count} 條便簽',
   'alert.restoreFail': '恢復失敗，請檢查檔案格式',
+  'alert.restoreRepeatedId': '恢復失敗：檔案中編號為 {id} 的便簽不止一條，這不是本程式的備份。現有便簽未做任何變更。',
   'alert.mergeSuccess': '成功合併匯入 {count} 條便簽',
   'alert.importFail': '匯入失敗，請檢查檔案格式',
   'alert.exportFail': '匯出失敗：{cause}。\n原有檔案保持不變。',
