@@ -2,14 +2,19 @@
 // (GDK_DPI_SCALE, which zooms the pages): the windows as the X server has
 // them, the boxes of the page's elements, and screenshots to look at.
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import { $$, homeWithNotes, panelXWindow, sleep, until_, waitForPanel } from './panelSupport.mjs';
 
+// Screenshots to look at; kept when VARU_KEEP_SHOTS is set (the folder is printed).
 const shots = mkdtempSync(join(tmpdir(), 'varu-text-scale-'));
+after(() => {
+  if (process.env.VARU_KEEP_SHOTS) console.log(`screenshots in ${shots}`);
+  else rmSync(shots, { recursive: true, force: true });
+});
 
 /** How the panel's header and tab bar are laid out: lines of each tab label, tops of the header's parts. */
 function panelLayout(app) {
