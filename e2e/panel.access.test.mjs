@@ -68,7 +68,7 @@ async function readerSees(app, access, want) {
   if (!ok) assert.deepEqual(seen, want);
 }
 
-/** Focuses the panel's X window as a person would by clicking its title bar's window. */
+/** Gives the panel's X window the keyboard, as the window manager does for a person's click. */
 async function activatePanel(app) {
   const win = await panelXWindow(app);
   await app.x('windowactivate', '--sync', win.id).catch(() => undefined);
@@ -93,6 +93,8 @@ function focused(app) {
       id: e.dataset.probe, tag: e.tagName.toLowerCase(), role: e.getAttribute('role') ?? '',
       name: e.getAttribute('aria-label') ?? e.textContent.trim(), checked: e.checked ?? null,
       ring: [ring.outlineStyle, ring.outlineColor, ring.outlineWidth].join(' '),
+      ringColor: ring.outlineColor,
+      grounds: ['--c-bg-warm', '--c-bg-white'].map((token) => getComputedStyle(e).getPropertyValue(token).trim()),
       // Page positions: the tab's content scrolls as the focus moves down.
       order: [box.top + scrolled, box.left, own.top + scrolled, own.left].map(Math.round),
       dark: document.documentElement.classList.contains('dark') || !!document.querySelector('.dark'),
@@ -117,6 +119,22 @@ async function tabUntil(app, stop, limit = 60) {
     if (now && stop(now)) return now;
   }
   throw new Error('Tab never reached the control');
+}
+
+/** The contrast ratio of two CSS colours (rgb()/rgba() or #rrggbb), as WCAG reckons it. */
+function contrast(a, b) {
+  const channels = (color) => (color.startsWith('#')
+    ? [1, 3, 5].map((i) => parseInt(color.slice(i, i + 2), 16))
+    : color.match(/[\d.]+/g).slice(0, 3).map(Number));
+  const luminance = (color) => {
+    const [r, g, b] = channels(color).map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
 }
 
 const SWITCH_SETTINGS = {
@@ -159,7 +177,7 @@ describe('the panel from the keyboard', () => {
         await app.x('key', '--clearmodifiers', 'Tab');
         await sleep(120);
         const now = await focused(app);
-        if (!now || now.id === undefined || reached.some((r) => r.id === now.id)) break;
+        if (!now || now.id == null || reached.some((r) => r.id === now.id)) break;
         reached.push(now);
         if (now.role !== 'switch') continue;
         const setting = settingOf.get(now.name);
@@ -193,6 +211,13 @@ describe('the panel from the keyboard', () => {
       for (const ring of Object.values(ringOf)) assert.doesNotMatch(ring, /^none/);
       for (const now of reached) {
         assert.equal(now.ring, ringOf[now.dark], `the ring of ${now.tag} "${now.name}"${now.dark ? ' (dark)' : ''}`);
+      }
+      // And it stands out from the page and the cards in both modes (3:1, as for any part of a control).
+      for (const now of [reached[0], reached.at(-1)]) {
+        for (const ground of now.grounds) {
+          const ratio = contrast(now.ringColor, ground);
+          assert.ok(ratio >= 3, `ring ${now.ringColor} on ${ground}: ${ratio.toFixed(2)}:1`);
+        }
       }
     });
   });
