@@ -121,9 +121,9 @@ export function alive(pid) {
 /**
  * Starts the program. `home` reuses a home folder (a restart on the same
  * storage); `args` are passed to the program after --automation;
- * `screenSize` ({width, height}) sizes the display.
+ * `screenSize` ({width, height}) sizes the X screen.
  */
-export async function startApp({ env: extraEnv = {}, args = [], home: givenHome, windowManager = true, beforeStart, screenSize } = {}) {
+export async function startApp({ env: extraEnv = {}, args = [], home: givenHome, windowManager = true, beforeStart, screenSize = {} } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), 'varu-e2e-'));
   const screen = await startDisplay({ windowManager, ...screenSize });
   // Whatever must watch the display from before the program's first window.

@@ -18,6 +18,10 @@ struct WindowSpec {
   double width = 800;   // logical pixels, content area
   double height = 600;
   std::optional<double> min_width, min_height;
+  // The size and minimum are the page's own pixels: the window grows with the
+  // desktop's text scale (which zooms its page) so the page keeps its layout,
+  // within its monitor's work area. Off for a window whose size the user set.
+  bool size_follows_text_scale = false;
   // Logical; used as given when set and some monitor shows the window there,
   // else the window comes up inside the nearest monitor's work area.
   std::optional<double> x, y;

@@ -4,6 +4,7 @@
 
 #include "host/webview/start_script.h"
 #include "host/window/monitor_placement.h"
+#include "host/window/text_scale.h"
 #include "host/window/window_pixels.h"
 
 namespace varu {
@@ -40,6 +41,27 @@ std::vector<MonitorAreas> monitors_of(GtkWidget* window) {
 ScreenPoint on_a_monitor(GtkWidget* window, const WindowSpec& spec) {
   const ScreenRect wanted{to_pixels(*spec.x), to_pixels(*spec.y), to_size(spec.width), to_size(spec.height)};
   return place_on_monitor(wanted, monitors_of(window)).value_or(ScreenPoint{wanted.x, wanted.y});
+// The room a window may take on its monitor: most of the work area, leaving
+// the window manager space for the frame around it.
+constexpr double kWorkAreaShare = 0.9;
+
+struct Room {
+  double scale = 1, width = 0, height = 0;
+};
+
+Room text_scale_room(GtkWidget* window) {
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  Room room{screen_text_scale(screen)};
+  GdkDisplay* display = gdk_screen_get_display(screen);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) {
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    room.width = area.width * kWorkAreaShare;
+    room.height = area.height * kWorkAreaShare;
+  }
+  return room;
 }
 
 }  // namespace
@@ -47,11 +69,15 @@ ScreenPoint on_a_monitor(GtkWidget* window, const WindowSpec& spec) {
 GtkWidget* make_window(const WindowSpec& spec) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), to_size(spec.width), to_size(spec.height));
+  Room room;
+  if (spec.size_follows_text_scale) room = text_scale_room(window);
+  const auto across = [&](double length) { return scaled_length(length, room.scale, room.width); };
+  const auto down = [&](double length) { return scaled_length(length, room.scale, room.height); };
+  gtk_window_set_default_size(GTK_WINDOW(window), to_size(across(spec.width)), to_size(down(spec.height)));
   if (spec.min_width || spec.min_height) {
     GdkGeometry hints{};
-    hints.min_width = to_pixels(spec.min_width.value_or(0));
-    hints.min_height = to_pixels(spec.min_height.value_or(0));
+    hints.min_width = to_pixels(across(spec.min_width.value_or(0)));
+    hints.min_height = to_pixels(down(spec.min_height.value_or(0)));
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);

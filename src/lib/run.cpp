@@ -61,6 +61,8 @@ WindowSpec window_spec(const WindowSettings& w, const RgbaImage& icon) {
   spec.height = w.height;
   spec.min_width = w.min_width;
   spec.min_height = w.min_height;
+  // The manifest sizes its windows for their pages.
+  spec.size_follows_text_scale = true;
   spec.x = w.x;
   spec.y = w.y;
   spec.center = w.center;

@@ -9,6 +9,8 @@ export interface NoteItemLabels {
   pinned: string;
   todo: string;
   delete: string;
+  /** The name of the row's check box. */
+  select: string;
 }
 
 interface Props {
@@ -29,17 +31,24 @@ export const NoteItem = memo(function NoteItem({ note, labels, selected, search,
   const hasText = String(note.content ?? '').trim() !== '';
   return (
     <div class={selected ? 'note-item selected' : 'note-item'} data-note-id={note.id}
+      role="listitem" tabIndex={0} aria-labelledby={`note-text-${note.id}`} aria-describedby={`note-meta-${note.id}`}
       onClick={() => onClick(note)}
+      onKeyDown={(event) => {
+        // Enter on the row itself (not on its check box or button) does what a click does.
+        if (event.key !== 'Enter' || event.target !== event.currentTarget) return;
+        event.preventDefault();
+        onClick(note);
+      }}
       onContextMenu={(event) => onContextMenu(event, note)}>
-      <input type="checkbox" class="note-item-check" checked={selected}
+      <input type="checkbox" class="note-item-check" checked={selected} aria-label={labels.select}
         onClick={(event) => event.stopPropagation()}
         onChange={() => onToggle(note.id)} />
       <div class="note-item-color" style={{ background: note.bg_color }} />
       <div class="note-item-body">
-        <div class="note-item-text">
+        <div class="note-item-text" id={`note-text-${note.id}`}>
           {hasText ? <SearchHighlight text={rowPreview(note)} query={search} /> : <span class="empty-note-hint">{placeholder}</span>}
         </div>
-        <div class="note-item-meta">
+        <div class="note-item-meta" id={`note-meta-${note.id}`}>
           <span>{localDate(note.update_time)}</span>
           {note.is_top !== 0 && <span>{labels.pinned}</span>}
           {note.mode === 'todo' && <span>{labels.todo}</span>}

@@ -139,6 +139,26 @@ describe('rows and selection', () => {
     expect(qa('.note-item.selected')).toHaveLength(2);
   });
 
+  it('Enter on a row does what its click does; Enter on its check box or delete button does not open it', async () => {
+    const focus = vi.fn();
+    bridge.on('plugin:dialog|confirm', () => false);
+    await mountList([note(1), note(2)], { onFocusNote: focus });
+    const [row] = qa('.note-item');
+    fireEvent.keyDown(row.querySelector('.note-item-check')!, { key: 'Enter' });
+    fireEvent.keyDown(row.querySelector('.note-item-del')!, { key: 'Enter' });
+    fireEvent.keyDown(row, { key: ' ' });
+    expect(focus).not.toHaveBeenCalled();
+    fireEvent.keyDown(row, { key: 'Enter' });
+    expect(focus).toHaveBeenCalledWith(2);
+
+    fireEvent.click(qa('.note-item-check')[1]);
+    await settle();
+    fireEvent.keyDown(qa('.note-item')[0], { key: 'Enter' });
+    await settle();
+    expect(focus).toHaveBeenCalledTimes(1);
+    expect(qa('.note-item.selected')).toHaveLength(2);
+  });
+
   it('batch delete asks once with the count; Cancel keeps everything, OK trashes and closes in selection order', async () => {
     await mountList([note(1), note(2), note(3)]);
     let answer = false;

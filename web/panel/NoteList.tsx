@@ -79,7 +79,10 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
   const displayed = useMemo(() => sortNotes(filterNotes(notes, search), sortKey, sortDir), [notes, search, sortKey, sortDir]);
   const itemsRef = useRef<HTMLDivElement>(null);
   const rowWindow = useRowWindow(displayed.length, itemsRef);
-  const labels = useMemo(() => ({ pinned: t('list.pinned'), todo: t('list.todo'), delete: t('list.delete') }), [t('list.pinned'), t('list.todo'), t('list.delete')]);
+  const labels = useMemo(
+    () => ({ pinned: t('list.pinned'), todo: t('list.todo'), delete: t('list.delete'), select: t('list.selectNote') }),
+    [t('list.pinned'), t('list.todo'), t('list.delete'), t('list.selectNote')],
+  );
 
   // Menus and panels stop their own clicks; any other click closes the item menu and its colour panel.
   useEffect(() => {
@@ -223,14 +226,14 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
         )
       )}
 
-      <div class="note-items-container" ref={itemsRef}>
-        {rowWindow.before > 0 && <div class="note-items-space" style={{ height: `${rowWindow.before}px` }} />}
+      <div class="note-items-container" role="list" ref={itemsRef}>
+        {rowWindow.before > 0 && <div class="note-items-space" aria-hidden="true" style={{ height: `${rowWindow.before}px` }} />}
         {displayed.slice(rowWindow.start, rowWindow.end).map((note) => (
           <NoteItem key={note.id} note={note} labels={labels} selected={selection.includes(note.id)} search={marksIn(note, search)}
             placeholder={placeholder} onToggle={toggle} onClick={onRowClick} onContextMenu={onRowMenu}
             onDelete={onRowDelete} />
         ))}
-        {rowWindow.after > 0 && <div class="note-items-space" style={{ height: `${rowWindow.after}px` }} />}
+        {rowWindow.after > 0 && <div class="note-items-space" aria-hidden="true" style={{ height: `${rowWindow.after}px` }} />}
       </div>
 
       {menu && (

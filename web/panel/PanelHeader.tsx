@@ -33,7 +33,7 @@ export function PanelHeader(props: Props) {
         )}
       </div>
       <div class="sort-box">
-        <select class="sort-select" title="Sort" value={sortKey}
+        <select class="sort-select" title={t('sort.by')} value={sortKey}
           onChange={(event) => props.onSortKeyChange(event.currentTarget.value as SortKey)}>
           {SORT_OPTIONS.map((option) => (
             <option key={option.key} value={option.key}>{t(option.labelKey)}</option>

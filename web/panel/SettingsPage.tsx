@@ -96,26 +96,26 @@ export function SettingsPage() {
 
       <div class="settings-grid">
         <SettingsCard icon={<Power size={ICON} />} title={t('settings.autostart')} desc={t('settings.autostartDesc')}>
-          <SettingsToggle checked={settings.autoStart} label={onOff(settings.autoStart)} onChange={(next) => void setAutostart(next)} />
+          <SettingsToggle checked={settings.autoStart} name={t('settings.autostart')} label={onOff(settings.autoStart)} onChange={(next) => void setAutostart(next)} />
         </SettingsCard>
 
         <SettingsCard icon={<Monitor size={ICON} />} title={t('settings.showPanelOnStart')} desc={t('settings.showPanelOnStartDesc')}>
-          <SettingsToggle checked={settings.showPanelOnStart} label={onOff(settings.showPanelOnStart)}
+          <SettingsToggle checked={settings.showPanelOnStart} name={t('settings.showPanelOnStart')} label={onOff(settings.showPanelOnStart)}
             onChange={(next) => updateSettings({ showPanelOnStart: next })} />
         </SettingsCard>
 
         <SettingsCard icon={<Minimize2 size={ICON} />} title={t('settings.minimizeToTray')} desc={t('settings.minimizeToTrayDesc')}>
-          <SettingsToggle checked={settings.minimizeToTray} label={onOff(settings.minimizeToTray)}
+          <SettingsToggle checked={settings.minimizeToTray} name={t('settings.minimizeToTray')} label={onOff(settings.minimizeToTray)}
             onChange={(next) => updateSettings({ minimizeToTray: next })} />
         </SettingsCard>
 
         <SettingsCard icon={<Moon size={ICON} />} title={t('settings.appearance')} desc={t('settings.appearanceDesc')}>
           {/* the card body's 12 px gap is the space below the switch */}
-          <SettingsToggle checked={effectiveDark}
+          <SettingsToggle checked={effectiveDark} name={t('settings.darkMode')}
             label={t(appearanceLabelKey(settings.darkMode, effectiveDark))}
             onChange={(next) => updateSettings({ darkMode: next })} />
           <div class="settings-control">
-            <select value={appearanceChoice(settings.darkMode)}
+            <select value={appearanceChoice(settings.darkMode)} aria-label={t('settings.appearance')}
               onChange={(event) => updateSettings({ darkMode: darkModeOf(event.currentTarget.value) })}>
               <option value="light">{t('settings.lightMode')}</option>
               <option value="dark">{t('settings.darkMode')}</option>
@@ -136,7 +136,7 @@ export function SettingsPage() {
               ))}
             </div>
             <div class="opacity-slider-row">
-              <input type="range" class="opacity-slider" min={OPACITY_MIN} max={OPACITY_MAX} step={1} value={percent}
+              <input type="range" class="opacity-slider" aria-label={t('settings.opacity')} aria-valuetext={`${percent}%`} min={OPACITY_MIN} max={OPACITY_MAX} step={1} value={percent}
                 onInput={(event) => updateSettings({ noteOpacity: opacityFromSlider(Number(event.currentTarget.value)) })} />
               <span class="opacity-value">{percent}%</span>
             </div>
@@ -145,7 +145,7 @@ export function SettingsPage() {
 
         <SettingsCard icon={<Pencil size={ICON} />} title={t('settings.placeholder')} desc={t('settings.placeholderDesc')}>
           <div class="settings-control">
-            <input type="text" class="settings-input" value={settings.placeholder} maxLength={PLACEHOLDER_MAX_LENGTH}
+            <input type="text" class="settings-input" aria-label={t('settings.placeholder')} value={settings.placeholder} maxLength={PLACEHOLDER_MAX_LENGTH}
               placeholder={t('settings.defaultPlaceholder')}
               onInput={(event) => {
                 const text = limitPlaceholder(event.currentTarget.value);
@@ -156,13 +156,13 @@ export function SettingsPage() {
         </SettingsCard>
 
         <SettingsCard icon={<Type size={ICON} />} title={t('settings.wordCount')} desc={t('settings.wordCountDesc')}>
-          <SettingsToggle checked={settings.showWordCount} label={onOff(settings.showWordCount)}
+          <SettingsToggle checked={settings.showWordCount} name={t('settings.wordCount')} label={onOff(settings.showWordCount)}
             onChange={(next) => updateSettings({ showWordCount: next })} />
         </SettingsCard>
 
         <SettingsCard icon={<Trash2 size={ICON} />} title={t('settings.trashCleanup')} desc={t('settings.trashCleanupDesc')}>
           <div class="settings-control">
-            <select value={String(settings.autoDeleteDays)}
+            <select value={String(settings.autoDeleteDays)} aria-label={t('settings.trashCleanup')}
               onChange={(event) => updateSettings({ autoDeleteDays: Number(event.currentTarget.value) })}>
               {RETENTION_DAYS.map((days) => (
                 <option key={days} value={String(days)}>{retentionLabel(days, t)}</option>
@@ -187,7 +187,7 @@ export function SettingsPage() {
 
         <SettingsCard icon={<Globe size={ICON} />} title={t('settings.language')} desc={t('settings.languageDesc')}>
           <div class="settings-control">
-            <select value={settings.language || 'zh-CN'} onChange={(event) => updateSettings({ language: event.currentTarget.value })}>
+            <select value={settings.language || 'zh-CN'} aria-label={t('settings.language')} onChange={(event) => updateSettings({ language: event.currentTarget.value })}>
               {LANGUAGES.map((language) => (
                 <option key={language.value} value={language.value}>{language.label}</option>
               ))}
@@ -196,7 +196,7 @@ export function SettingsPage() {
         </SettingsCard>
 
         <SettingsCard icon={<PartyPopper size={ICON} />} title={t('settings.celebration')} desc={t('settings.celebrationDesc')}>
-          <SettingsToggle checked={settings.enableCelebration} label={onOff(settings.enableCelebration)}
+          <SettingsToggle checked={settings.enableCelebration} name={t('settings.celebration')} label={onOff(settings.enableCelebration)}
             onChange={(next) => updateSettings({ enableCelebration: next })} />
         </SettingsCard>
 

@@ -13,9 +13,10 @@ export function TabBar({ tab, notesCount, pinnedCount, onChange }: Props) {
   const { t } = useTranslation();
   return (
     <div class="tab-bar">
-      <div class="tab-bar-left">
+      <div class="tab-bar-left" role="tablist">
         {PANEL_TABS.map((id) => (
-          <button type="button" key={id} class={id === tab ? 'tab-btn active' : 'tab-btn'} onClick={() => onChange(id)}>
+          <button type="button" key={id} role="tab" aria-selected={id === tab}
+            class={id === tab ? 'tab-btn active' : 'tab-btn'} onClick={() => onChange(id)}>
             {t(`tab.${id}`)}
           </button>
         ))}

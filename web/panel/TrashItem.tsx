@@ -21,7 +21,7 @@ export function TrashItem({ note, selected, autoDeleteDays, placeholder, onToggl
   const hasText = String(note.content ?? '').trim() !== '';
   return (
     <div class={selected ? 'note-item trash-item selected' : 'note-item trash-item'} data-note-id={note.id}>
-      <input type="checkbox" class="note-item-check" checked={selected}
+      <input type="checkbox" class="note-item-check" checked={selected} aria-label={t('list.selectNote')}
         onClick={(event) => event.stopPropagation()}
         onChange={() => onToggle(note.id)} />
       <div class="note-item-color" style={{ background: note.bg_color }} />

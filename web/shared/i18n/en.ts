@@ -20,6 +20,7 @@ export const buildEn = (): Record<TextKey, string> => ({
   'sort.content': 'Content',
   'sort.desc': 'Descending',
   'sort.asc': 'Ascending',
+  'sort.by': 'Sort By',
 
   'action.new': 'New',
   'action.newNote': 'New Note',
@@ -138,6 +139,7 @@ export const buildEn = (): Record<TextKey, string> => ({
   'list.delete': 'Delete',
   'list.cancelSelect': 'Cancel',
   'list.selectAll': 'Select All',
+  'list.selectNote': 'Select Note',
   'list.loading': 'Loading…',
   'list.noMatch': 'No matching notes',
   'list.empty': 'No notes yet',

@@ -20,6 +20,7 @@ export const buildZhCN = () => ({
   'sort.content': '内容',
   'sort.desc': '降序',
   'sort.asc': '升序',
+  'sort.by': '排序方式',
 
   'action.new': '新建',
   'action.newNote': '新建便签',
@@ -138,6 +139,7 @@ export const buildZhCN = () => ({
   'list.delete': '删除',
   'list.cancelSelect': '取消选择',
   'list.selectAll': '全选',
+  'list.selectNote': '选择便签',
   'list.loading': '加载中…',
   'list.noMatch': '没有匹配的便签',
   'list.empty': '还没有便签',

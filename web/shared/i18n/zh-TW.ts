@@ -31,6 +31,7 @@ export const buildZhTW = (): Record<Exclude<TextKey, DesktopShortcutKey> | Langu
   'sort.content': '內容',
   'sort.desc': '降序',
   'sort.asc': '升序',
+  'sort.by': '排序方式',
 
   'action.new': '新增',
   'action.newNote': '新增便簽',
@@ -152,6 +153,7 @@ export const buildZhTW = (): Record<Exclude<TextKey, DesktopShortcutKey> | Langu
   'list.delete': '刪除',
   'list.cancelSelect': '取消選擇',
   'list.selectAll': '全選',
+  'list.selectNote': '選擇便簽',
   'list.loading': '載入中…',
   'list.noMatch': '沒有符合的便簽',
   'list.empty': '還沒有便簽',
