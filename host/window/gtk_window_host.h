@@ -113,8 +113,9 @@ class GtkWindowHost final : public WindowHost {
   using UnsavedWrites = std::vector<Json>;
   // Calls the before-close hook of the pages of `labels` all at once; `done`
   // runs on the event-loop thread once every one has settled, or when
-  // `bound` has passed, with what the pages still held then. Labels without
-  // a window count as settled and holding nothing.
+  // `bound` has passed, with what the pages still held then (each page has
+  // a further 250 ms to say so). Labels without a window count as settled
+  // and holding nothing.
   void run_page_hooks(const std::vector<std::string>& labels, std::chrono::milliseconds bound,
                       std::function<void(UnsavedWrites unsaved)> done);
   // Gets what a page closed by close_after_page_hook still held when its
