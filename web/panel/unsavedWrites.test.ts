@@ -69,11 +69,14 @@ describe('the last run\'s unsaved writes at start', () => {
     expect(forgotten).toEqual([3]);
   });
 
-  it('that were all written since say nothing and are dropped', async () => {
-    const forgotten = hostFile([{ note: 2, patch: { content: 'old' }, time: 100 }]);
+  it('that were all written since, or that the note holds already, say nothing and are dropped', async () => {
+    const forgotten = hostFile([
+      { note: 2, patch: { content: 'old' }, time: 100 },
+      { note: 1, patch: { content: 'before', pos_x: 10 }, time: 5000 },
+    ]);
     expect(await run()).toBe(false);
     expect(rows()).toEqual(UNCHANGED);
-    expect(forgotten).toEqual([1]);
+    expect(forgotten).toEqual([2]);
   });
 
   it.each([

@@ -49,14 +49,20 @@ export function readUnsavedNoteWrites(entries: readonly unknown[]): UnsavedNoteW
   return writes;
 }
 
-/** One statement a write, oldest first, each leaving a note written since alone. */
+/**
+ * One statement a write, oldest first, each leaving alone a note written
+ * since and one that holds the patch already (a write that landed after
+ * all), so the rows they change are the notes that took something.
+ */
 export function unsavedWriteStatements(writes: readonly UnsavedNoteWrite[]): SqlStatement[] {
   return writes.map(({ note, patch, time }) => {
     const columns = Object.keys(patch);
     const values = columns.map((column) => patch[column as keyof NotePatch] as SqlValue);
+    const assignments = columns.map((c) => `${c} = ?`).join(', ');
+    const differs = columns.map((c) => `${c} IS NOT ?`).join(' OR ');
     return {
-      query: `UPDATE notes SET ${columns.map((c) => `${c} = ?`).join(', ')}, update_time = ? WHERE id = ? AND update_time <= ?`,
-      values: [...values, time, note, time],
+      query: `UPDATE notes SET ${assignments}, update_time = ? WHERE id = ? AND update_time <= ? AND (${differs})`,
+      values: [...values, time, note, time, ...values],
     };
   });
 }
