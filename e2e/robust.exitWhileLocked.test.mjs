@@ -38,68 +38,75 @@ async function start(home) {
   return app;
 }
 
-const EXITS = {
-  'SIGTERM': async (app) => process.kill(app.pid, 'SIGTERM'),
-  'the tray\'s quit': async () => (await tray.connect()).click(QUIT_ENTRY),
-};
+const sigterm = async (app) => process.kill(app.pid, 'SIGTERM');
+const trayQuit = async () => (await tray.connect()).click(QUIT_ENTRY);
+// A window manager closing the note window as the session ends, then the session's SIGTERM.
+async function windowManagerClose(app, win) {
+  await app.xrun('wmctrl', ['-i', '-c', win.id]);
+  assert.ok(await eventually(async () => !(await app.windows()).some((w) => w.id === win.id), 5000), 'the note window closed');
+  await sigterm(app);
+}
 
-const LOCKS = [
-  { name: 'the lock released 1 s after', releaseAfterMs: 1000, kept: false },
-  { name: 'the lock held past the program\'s end', releaseAfterMs: null, kept: true },
+const RELEASED = { name: 'the lock released 1 s after', releaseAfterMs: 1000, kept: false };
+const HELD = { name: 'the lock held past the program\'s end', releaseAfterMs: null, kept: true };
+const CASES = [
+  ['SIGTERM', sigterm, RELEASED],
+  ['SIGTERM', sigterm, HELD],
+  ['the tray\'s quit', trayQuit, RELEASED],
+  ['the tray\'s quit', trayQuit, HELD],
+  ['a window manager\'s close of the note window', windowManagerClose, HELD],
 ];
 
 describe('the end of a session while another program holds notes.db', () => {
-  for (const [exitName, exit] of Object.entries(EXITS)) {
-    for (const lock of LOCKS) {
-      test(`${exitName}, ${lock.name}: every key typed is in notes.db after the next start`, async () => {
-        const app = await start();
-        const win = await openNote(app, { id: 1, content: BEFORE, x: 40, y: 100 });
-        await focus(app, win);
-        await clickAt(app, win.x + 100, win.y + 120);
-        await app.x('key', 'ctrl+End');
-        await app.x('type', '--delay', String(KEY_DELAY_MS), SAVED);
-        assert.ok(await eventually(() => noteRow(app)?.content === BEFORE + SAVED, 10000), 'the first keys are saved');
+  for (const [exitName, exit, lock] of CASES) {
+    test(`${exitName}, ${lock.name}: every key typed is in notes.db after the next start`, async () => {
+      const app = await start();
+      const win = await openNote(app, { id: 1, content: BEFORE, x: 40, y: 100 });
+      await focus(app, win);
+      await clickAt(app, win.x + 100, win.y + 120);
+      await app.x('key', 'ctrl+End');
+      await app.x('type', '--delay', String(KEY_DELAY_MS), SAVED);
+      assert.ok(await eventually(() => noteRow(app)?.content === BEFORE + SAVED, 10000), 'the first keys are saved');
 
-        const other = new BetterSqlite3(app.dbPath);
-        locks.push(other);
-        other.exec('BEGIN EXCLUSIVE');
-        await app.x('type', '--delay', String(KEY_DELAY_MS), LOCKED);
-        const asked = Date.now();
-        await exit(app);
-        if (lock.releaseAfterMs !== null) {
-          await sleep(lock.releaseAfterMs);
-          other.exec('COMMIT');
-          other.close();
-        }
-        assert.ok(await eventually(() => !alive(app.pid), 15000), 'the program ended');
-        console.log(`# ${exitName}, ${lock.name}: the program ended ${Date.now() - asked} ms after it was asked`);
-        if (other.open) {
-          other.exec('COMMIT');
-          other.close();
-        }
+      const other = new BetterSqlite3(app.dbPath);
+      locks.push(other);
+      other.exec('BEGIN EXCLUSIVE');
+      await app.x('type', '--delay', String(KEY_DELAY_MS), LOCKED);
+      const asked = Date.now();
+      await exit(app, win);
+      if (lock.releaseAfterMs !== null) {
+        await sleep(lock.releaseAfterMs);
+        other.exec('COMMIT');
+        other.close();
+      }
+      assert.ok(await eventually(() => !alive(app.pid), 15000), 'the program ended');
+      console.log(`# ${exitName}, ${lock.name}: the program ended ${Date.now() - asked} ms after it was asked`);
+      if (other.open) {
+        other.exec('COMMIT');
+        other.close();
+      }
 
-        const keptFile = join(app.configDir, 'unsaved-writes.json');
-        if (lock.kept) {
-          assert.equal(noteRow(app)?.content, BEFORE + SAVED, 'nothing more could be written while the lock was held');
-          assert.ok(existsSync(keptFile), 'what could not be written is kept');
-          assert.equal(statSync(keptFile).mode & 0o777, 0o600);
-        } else {
-          assert.equal(noteRow(app)?.content, BEFORE + SAVED + LOCKED, 'the last keys were written at the end');
-          assert.equal(existsSync(keptFile), false);
-        }
-        await app.stop({ keepHome: true });
+      const keptFile = join(app.configDir, 'unsaved-writes.json');
+      if (lock.kept) {
+        assert.equal(noteRow(app)?.content, BEFORE + SAVED, 'nothing more could be written while the lock was held');
+        assert.ok(existsSync(keptFile), 'what could not be written is kept');
+        assert.equal(statSync(keptFile).mode & 0o777, 0o600);
+      } else {
+        assert.equal(noteRow(app)?.content, BEFORE + SAVED + LOCKED, 'the last keys were written at the end');
+        assert.equal(existsSync(keptFile), false);
+      }
+      await app.stop({ keepHome: true });
 
-        const next = await start(app.home);
-        await waitForPanel(next);
-        assert.equal(noteRow(next)?.content, BEFORE + SAVED + LOCKED);
-        const message = await text('zh-CN', 'alert.unsavedWritesWritten');
-        if (lock.kept) {
-          await dismissMessage(next, message);
-          assert.equal(existsSync(keptFile), false, 'the kept writes are dropped once written');
-        }
-        await sleep(1000);
-        assert.equal(messagesShown(next, message), lock.kept ? 1 : 0);
-      });
-    }
+      const next = await start(app.home);
+      await waitForPanel(next);
+      assert.equal(noteRow(next)?.content, BEFORE + SAVED + LOCKED);
+      const message = await text('zh-CN', 'alert.unsavedWritesWritten');
+      if (lock.kept) {
+        await dismissMessage(next, message);
+        assert.equal(existsSync(keptFile), false, 'the kept writes are dropped once written');
+      }
+      await sleep(1000);
+      assert.equal(messagesShown(next, message), lock.kept ? 1 : 0);
+    });
   }
 });
