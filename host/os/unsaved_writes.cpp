@@ -77,7 +77,13 @@ std::optional<std::string> keep_aside(const std::filesystem::path& file) {
       ::unlink(file.c_str());
       return std::nullopt;
     }
-    if (errno != EEXIST) return os_error_text(errno);
+    if (errno == EEXIST) continue;
+    // A file system without hard links: a rename to a name still free.
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return os_error_text(errno);
+    std::error_code taken;
+    if (std::filesystem::exists(aside, taken)) continue;
+    if (::rename(file.c_str(), aside.c_str()) == 0) return std::nullopt;
+    return os_error_text(errno);
   }
   return std::string("too many unreadable copies are kept already");
 }
