@@ -135,11 +135,14 @@ constexpr std::array<std::string_view, 110> kGrantedKeys = {
 };
 
 // The panel's own: its OK/Cancel questions, the toolkit's light or dark
-// look (drop-down lists, dialogs) following the panel's mode, and the text
-// of the message shown when the pages cannot be brought back.
-constexpr std::array<std::string_view, 3> kPanelOnlyKeys = {
+// look (drop-down lists, dialogs) following the panel's mode, the text of
+// the message shown when the pages cannot be brought back, and the writes
+// the last run could not make, which the panel makes at start.
+constexpr std::array<std::string_view, 5> kPanelOnlyKeys = {
+    "plugin:app|forget_unsaved_writes",
     "plugin:app|set_app_theme",
     "plugin:app|set_crash_message",
+    "plugin:app|unsaved_writes",
     "plugin:dialog|confirm",
 };
 

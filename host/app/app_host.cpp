@@ -29,11 +29,13 @@
 #include "host/ipc/command_router.h"
 #include "host/ipc/page_event_bus.h"
 #include "host/os/posix_process_runner.h"
+#include "host/os/unsaved_writes.h"
 #include "host/os/single_instance.h"
 #include "host/runtime/crash_loop_guard.h"
 #include "host/runtime/main_loop.h"
 #include "host/runtime/task_runtime.h"
 #include "host/sql/sql_bridge.h"
+#include "host/sql/sql_connection.h"
 #include "host/tray/gtk_tray_icon.h"
 #include "host/webview/caret_blink.h"
 #include "host/webview/web_process_watch.h"
@@ -81,12 +83,28 @@ struct AppHost::State {
   }
 
   // The one way out of the running program: every page is given the moment
-  // to write what it still holds, then the event loop ends. The windows stay
-  // as they are (none is destroyed), so no page hears of any window closing.
-  // Later requests while one is under way change nothing.
+  // to write what it still holds, what it could not write is kept for the
+  // next run, then the event loop ends. The windows stay as they are (none is
+  // destroyed), so no page hears of any window closing. Later requests while
+  // one is under way change nothing.
   void begin_exit(int status, int signal_number) {
     if (!exit.begin(status, signal_number)) return;
-    windows->run_page_hooks(windows->labels(), choices.page_flush_bound, [] { quit_main_loop(); });
+    windows->run_page_hooks(windows->labels(), choices.page_flush_bound, [this](GtkWindowHost::UnsavedWrites unsaved) {
+      keep_unsaved(unsaved);
+      quit_main_loop();
+    });
+  }
+
+  std::filesystem::path unsaved_writes_file() const { return paths.config_dir / kUnsavedWritesFileName; }
+
+  void keep_unsaved(const GtkWindowHost::UnsavedWrites& unsaved) {
+    if (unsaved.empty()) return;
+    if (auto failure = keep_unsaved_writes(unsaved_writes_file(), unsaved)) {
+      varu::log(LogLevel::Error, "varu::host::app", "what the pages could not write is lost: " + *failure);
+    } else {
+      varu::log(LogLevel::Info, "varu::host::app",
+                "kept what " + std::to_string(unsaved.size()) + " page(s) could not write for the next start");
+    }
   }
 
   // A later start's request.
@@ -244,7 +262,9 @@ void AppHost::start_desktop(int& argc, char**& argv) {
       [&host](Invocation&& invocation) { return host.choices.dispatch(host.app, std::move(invocation)); });
   register_page_operations(host.router->operations(),
                            PageOperationTargets{host.sql.get(), host.events.get(), host.windows.get(),
-                                                host.dialogs.get(), &host.manifest});
+                                                host.dialogs.get(), &host.manifest, host.unsaved_writes_file()});
+  host.windows->set_unsaved_writes_handler(
+      [&host](GtkWindowHost::UnsavedWrites unsaved) { host.keep_unsaved(unsaved); });
   if (host.choices.add_operations) host.choices.add_operations(host.router->operations());
   host.windows->set_message_handler(
       [&host](const std::string& label, bool local, const Json& message, Responder responder) {
@@ -285,6 +305,7 @@ void AppHost::answer_later_starts() {
 void AppHost::run_until_exit() {
   State& host = *state_;
   run_main_loop();
+  stop_lock_waits();
   host.facilities.exit_all();
   host.windows->hide_all();
   end_process(host.exit.status(), host.exit.signal_number());

@@ -40,6 +40,8 @@ struct AppHostChoices {
   std::string default_tray_id;  // the tray icon's id when the manifest gives it none
   double memory_check_seconds = 30;  // see WebContextSettings
   // How long the pages have to write what they hold when the program exits.
+  // What they still hold then is kept in the configuration folder's file of
+  // unsaved writes (host/os/unsaved_writes.h) for the next run.
   std::chrono::milliseconds page_flush_bound{0};
   // The pages are brought back after their web process ends, unless it ends
   // `endings_limit` times within `endings_window`: then it would only end again.
@@ -105,7 +107,9 @@ class AppHost {
   // Later starts are answered from now on; those that came meanwhile waited.
   void answer_later_starts();
 
-  // Runs the event loop until the exit, then closes the facilities, hides
+  // Runs the event loop until the exit, then ends every wait for a database
+  // lock (a page's write then fails at once instead of sitting out the busy
+  // timeout; what it held is kept already), closes the facilities, hides
   // every window (none is destroyed, so no page hears of it) and ends the
   // process: by the signal that asked for it, or with the exit status.
   [[noreturn]] void run_until_exit();

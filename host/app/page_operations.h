@@ -1,6 +1,8 @@
 #pragma once
 // The operations pages call as "plugin:<plugin>|<operation>": each host room
 // adds its own to the router's table.
+#include <filesystem>
+
 #include "host/api/dialogs.h"
 #include "host/api/manifest_types.h"
 #include "host/ipc/operations.h"
@@ -17,7 +19,14 @@ struct PageOperationTargets {
   GtkWindowHost* windows = nullptr;
   Dialogs* dialogs = nullptr;
   const ApplicationManifest* manifest = nullptr;
+  std::filesystem::path unsaved_writes_file;  // see host/os/unsaved_writes.h
 };
+
+// "plugin:app|unsaved_writes" -> {entries: [...]} (the pages' values, oldest
+// first; none without a file), or the reason the file cannot be read (it is
+// left as it is); "plugin:app|forget_unsaved_writes" {count} drops the first
+// `count` of them once a page has written them.
+void register_unsaved_writes_operations(Operations& operations, std::filesystem::path file);
 
 // "plugin:app|version", "name", "identifier" and "varu_version": the manifest's.
 void register_app_information_operations(Operations& operations, const ApplicationManifest& manifest);

@@ -2,9 +2,29 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace varu {
 
 namespace {
+
+std::atomic<bool> lock_waits_ended{false};
+
+// SQLite's busy timeout, looking at stop_lock_waits between short sleeps.
+// As SQLite's own, it counts the time asleep (a machine busy with other work
+// does not shorten the wait). `count` is how often it was called for this
+// one wait; a connection runs on one worker at a time, so the wait's sum is
+// the thread's own.
+int wait_for_lock(void*, int count) {
+  thread_local int slept_ms = 0;
+  if (count == 0) slept_ms = 0;
+  if (lock_waits_ended.load() || slept_ms >= kSqlBusyTimeoutMs) return 0;
+  const int pause_ms = std::min({count + 1, 10, kSqlBusyTimeoutMs - slept_ms});
+  sqlite3_sleep(pause_ms);
+  slept_ms += pause_ms;
+  return lock_waits_ended.load() ? 0 : 1;
+}
 
 // True while one of the connection's statements is running: a statement
 // prepared then is SQLite's own work for it, not a page's text.
@@ -50,12 +70,15 @@ SqliteConnection open_sql_connection(const std::filesystem::path& file, std::str
     error = connection ? sqlite3_errmsg(connection.get()) : sqlite3_errstr(rc);
     return nullptr;
   }
-  sqlite3_busy_timeout(connection.get(), kSqlBusyTimeoutMs);
+  sqlite3_busy_handler(connection.get(), wait_for_lock, nullptr);
   if (sqlite3_set_authorizer(connection.get(), keep_to_own_file, connection.get()) != SQLITE_OK) {
     error = sqlite3_errmsg(connection.get());
     return nullptr;
   }
   return connection;
 }
+
+void stop_lock_waits() { lock_waits_ended.store(true); }
+bool lock_waits_stopped() { return lock_waits_ended.load(); }
 
 }  // namespace varu

@@ -22,6 +22,13 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 // How long a statement waits for another connection's lock before it fails.
 inline constexpr int kSqlBusyTimeoutMs = 5000;
 
+// Ends every wait for another connection's lock now, and every later one as
+// it begins: the statement fails as a lock held past the busy timeout does.
+// For the program's end, when no page waits for an answer any more and the
+// connections must close without sitting out the timeout.
+void stop_lock_waits();
+bool lock_waits_stopped();
+
 // What a statement that would reach another file than the connection's own
 // answers: ATTACH, DETACH, VACUUM INTO, or a pragma moving SQLite's files.
 inline constexpr const char* kSqlOtherFileRefused =

@@ -74,7 +74,9 @@ int first_step(sqlite3* db, sqlite3_stmt* statement) {
   int pause_ms = 1;
   for (;;) {
     const int rc = sqlite3_step(statement);
-    if ((rc & 0xff) != SQLITE_BUSY || !sqlite3_get_autocommit(db) || steady_clock::now() >= deadline) return rc;
+    if ((rc & 0xff) != SQLITE_BUSY || !sqlite3_get_autocommit(db) || steady_clock::now() >= deadline ||
+        lock_waits_stopped())
+      return rc;
     sqlite3_reset(statement);
     sqlite3_sleep(pause_ms);
     pause_ms = std::min(pause_ms * 2, 50);

@@ -15,5 +15,6 @@ extern const std::string_view compositing;
 extern const std::string_view ipc_start;
 extern const std::string_view next_frame_painted;
 extern const std::string_view tooltip_watch;
+extern const std::string_view unsaved_writes;
 
 }  // namespace varu::page_scripts

@@ -195,6 +195,33 @@ bool GtkWindowHost::set_always_on_top(const std::string& label, bool on_top) {
   return request(label, [on_top](WindowEntry& e) { gtk_window_set_keep_above(GTK_WINDOW(e.window), on_top); });
 }
 
+namespace {
+
+// How long a page whose before-close hook has settled has to say what it
+// still holds: it answers from what it has, without waiting for anything.
+constexpr std::chrono::milliseconds kUnsavedWritesBound{250};
+
+// Gives the page of `weak` its before-close hook, then asks what it still
+// holds. It is asked before the hook as well: that answer stands in for a
+// page that no longer answers afterwards, or whose window went meanwhile.
+void end_page(const std::weak_ptr<WindowEntry>& weak, std::chrono::milliseconds bound,
+              std::function<void(Json unsaved)> ended) {
+  auto entry = weak.lock();
+  auto before = std::make_shared<std::optional<Json>>();
+  take_unsaved_writes(entry ? entry->view : nullptr, kUnsavedWritesBound,
+                      [before](std::optional<Json> value) { *before = std::move(value); });
+  call_before_close_hook(entry ? entry->view : nullptr, bound, [weak, before, ended = std::move(ended)] {
+    const auto fallback = [before] { return before->value_or(Json(nullptr)); };
+    auto e = weak.lock();
+    if (!e || !e->window || !e->view) return ended(fallback());
+    take_unsaved_writes(e->view, kUnsavedWritesBound, [fallback, ended](std::optional<Json> after) {
+      ended(after ? std::move(*after) : fallback());
+    });
+  });
+}
+
+}  // namespace
+
 bool GtkWindowHost::close_after_page_hook(const std::string& label, std::chrono::milliseconds bound) {
   auto entry = made(label);
   if (!entry) return false;
@@ -204,29 +231,46 @@ bool GtkWindowHost::close_after_page_hook(const std::string& label, std::chrono:
   // The window may be destroyed meanwhile, and its label taken by a new one:
   // only this very window is destroyed, and only while it exists.
   std::weak_ptr<WindowEntry> weak = entry;
-  call_before_close_hook(entry->view, bound, [weak] {
+  end_page(weak, bound, [this, weak](Json unsaved) {
+    if (!unsaved.is_null() && unsaved_writes_handler_) unsaved_writes_handler_({std::move(unsaved)});
     if (auto e = weak.lock(); e && e->window) gtk_widget_destroy(e->window);
   });
   return true;
 }
 
+void GtkWindowHost::set_unsaved_writes_handler(std::function<void(UnsavedWrites unsaved)> handler) {
+  unsaved_writes_handler_ = std::move(handler);
+}
+
 void GtkWindowHost::run_page_hooks(const std::vector<std::string>& labels, std::chrono::milliseconds bound,
-                                   std::function<void()> done) {
+                                   std::function<void(UnsavedWrites unsaved)> done) {
   struct Pending {
     std::size_t left = 0;
-    std::function<void()> done;
+    std::vector<Json> answers;  // one a page, in the order of `labels`
+    std::function<void(UnsavedWrites)> done;
   };
   auto pending = std::make_shared<Pending>();
   pending->done = std::move(done);
-  std::vector<WebKitWebView*> views;
+  std::vector<std::weak_ptr<WindowEntry>> pages;
   for (const auto& label : labels) {
-    if (auto entry = entries_.find(label); entry && entry->view) views.push_back(entry->view);
+    if (auto entry = entries_.find(label); entry && entry->view) pages.emplace_back(entry);
   }
-  pending->left = views.size() + 1;  // one more for this loop, so `done` cannot run inside it
+  pending->answers.resize(pages.size());
+  pending->left = pages.size() + 1;  // one more for this loop, so `done` cannot run inside it
   const auto one_settled = [pending] {
-    if (--pending->left == 0 && pending->done) std::exchange(pending->done, nullptr)();
+    if (--pending->left != 0 || !pending->done) return;
+    UnsavedWrites unsaved;
+    for (auto& answer : pending->answers) {
+      if (!answer.is_null()) unsaved.push_back(std::move(answer));
+    }
+    std::exchange(pending->done, nullptr)(std::move(unsaved));
   };
-  for (WebKitWebView* view : views) call_before_close_hook(view, bound, one_settled);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    end_page(pages[i], bound, [pending, i, one_settled](Json unsaved) {
+      pending->answers[i] = std::move(unsaved);
+      one_settled();
+    });
+  }
   one_settled();
 }
 

@@ -108,11 +108,19 @@ class GtkWindowHost final : public WindowHost {
   void reveal_when_painted(const std::string& label);
   // Hides every window without destroying any (the exit path).
   void hide_all();
+  // What a page held that no write of it had stored when it ended, as the
+  // page's own JSON values; see take_unsaved_writes.
+  using UnsavedWrites = std::vector<Json>;
   // Calls the before-close hook of the pages of `labels` all at once; `done`
   // runs on the event-loop thread once every one has settled, or when
-  // `bound` has passed. Labels without a window count as settled.
+  // `bound` has passed, with what the pages still held then (each page has
+  // a further 250 ms to say so). Labels without a window count as settled
+  // and holding nothing.
   void run_page_hooks(const std::vector<std::string>& labels, std::chrono::milliseconds bound,
-                      std::function<void()> done);
+                      std::function<void(UnsavedWrites unsaved)> done);
+  // Gets what a page closed by close_after_page_hook still held when its
+  // window went, whenever it held anything.
+  void set_unsaved_writes_handler(std::function<void(UnsavedWrites unsaved)> handler);
 
  private:
   // Registers the label, or answers the failure text when it is taken.
@@ -128,6 +136,7 @@ class GtkWindowHost final : public WindowHost {
   WindowServices services_;
   std::unique_ptr<WebProcessGroups> groups_;
   LabelRegistry<WindowEntry> entries_;
+  std::function<void(UnsavedWrites)> unsaved_writes_handler_;
 };
 
 }  // namespace varu

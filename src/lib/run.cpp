@@ -30,6 +30,16 @@ using namespace std::chrono_literals;
 // The title of the program's own messages until the manifest names it.
 constexpr const char* kProductName = "Varu Notes";
 
+// How long the program's end waits for the pages to write what they hold
+// (the tray's quit, or the end signals at logout) while the database may be
+// held by another program. At logout the session's manager ends what is
+// left with SIGKILL some seconds after SIGTERM: systemd's user session and
+// logind commonly allow about 5 s. 3 s, plus the pages' last answer
+// (250 ms), leaves over a second for keeping what could not be written and
+// closing, on a loaded machine too; a write that no lock holds up takes
+// milliseconds, so a normal end waits no longer than before.
+constexpr auto kExitFlushBound = 3s;
+
 // A later start waits this long for the running copy to take its request.
 constexpr auto kHandOverPatience = 10s;
 
@@ -89,7 +99,7 @@ AppHostChoices choices(bool automation, CrashMessage& crash_message) {
   c.main_label = "main";
   c.default_tray_id = "main";
   c.memory_check_seconds = kMemoryCheckSeconds;
-  c.page_flush_bound = kPageFlushBound;
+  c.page_flush_bound = kExitFlushBound;
   c.endings_limit = kWebProcessEndingsLimit;
   c.endings_window = kWebProcessEndingsWindow;
   c.pages_given_up = [&crash_message](const std::string& name) {

@@ -16,7 +16,7 @@ namespace varu {
 std::optional<std::int64_t> note_id_from_label(std::string_view label);
 
 // How long the host waits for a page to write what it still holds before it
-// ends that page (a note window's close, the application's exit).
+// closes that page's note window.
 inline constexpr std::chrono::milliseconds kPageFlushBound{800};
 
 // Called on the event-loop thread for each event of each window: "main" is

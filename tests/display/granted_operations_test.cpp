@@ -68,7 +68,7 @@ class GrantedOperationsTest : public ::testing::Test {
     context = GRef<WebKitWebContext>::adopt(
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
     windows = std::make_unique<GtkWindowHost>(GtkWindowHost::Options{context.get(), "key", false});
-    register_page_operations(operations, PageOperationTargets{&sql, &events, windows.get(), &dialogs, &manifest});
+    register_page_operations(operations, PageOperationTargets{&sql, &events, windows.get(), &dialogs, &manifest, {}});
     register_crash_message_operation(operations, crash_message);  // what run() adds
     for (const std::string& key : operations.keys()) registered.insert(key);
   }

@@ -26,13 +26,16 @@ using Clock = std::chrono::steady_clock;
 
 // The page announces itself with "ready"; its hook, chosen by the query,
 // writes "saved" through the host after a while, throws, rejects, never
-// settles, or is missing.
+// settles, or is missing; it says what it holds unwritten until it saved.
 constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
 const ipc = window.__VARU_IPC__;
 const mode = new URLSearchParams(location.search).get('hook');
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+// What the page holds unwritten until its hook has saved it.
+let held = { page: ipc.label };
+window.__VARU_UNSAVED_WRITES__ = () => held;
 const hooks = {
-  saves: async () => { await wait(50); await ipc.invoke('saved', { label: ipc.label }); },
+  saves: async () => { await wait(50); await ipc.invoke('saved', { label: ipc.label }); held = null; },
   throws: () => { throw new Error('broken hook'); },
   rejects: async () => { await wait(20); throw new Error('failed save'); },
   never: () => new Promise(() => {}),
@@ -206,9 +209,11 @@ TEST_F(PageHookTest, TheExitPathWaitsForEveryPageWithoutClosingAny) {
   open("note-6", "never");
   bool done = false;
   int calls = 0;
-  windows->run_page_hooks({"main", "note-5", "note-6", "note-gone"}, 800ms, [&] {
+  GtkWindowHost::UnsavedWrites unsaved;
+  windows->run_page_hooks({"main", "note-5", "note-6", "note-gone"}, 800ms, [&](GtkWindowHost::UnsavedWrites held) {
     done = true;
     ++calls;
+    unsaved = std::move(held);
   });
   EXPECT_FALSE(done) << "done may not run before the pages were asked";
   ASSERT_TRUE(iterate_until([&] { return done; }, 10s));
@@ -216,8 +221,23 @@ TEST_F(PageHookTest, TheExitPathWaitsForEveryPageWithoutClosingAny) {
   EXPECT_EQ(count("saved note-5"), 1);
   iterate_for(200ms);
   EXPECT_EQ(calls, 1);
+  // Only the page that could not write says what it still holds.
+  EXPECT_EQ(unsaved, GtkWindowHost::UnsavedWrites{Json::parse(R"({"page":"note-6"})")});
   for (const char* label : {"main", "note-5", "note-6"}) EXPECT_TRUE(windows->exists(label)) << label;
   EXPECT_TRUE(app.events.sent().empty()) << "no window closed";
+}
+
+TEST_F(PageHookTest, AClosedWindowHandsOverWhatItsPageCouldNotWrite) {
+  std::vector<GtkWindowHost::UnsavedWrites> handed;
+  windows->set_unsaved_writes_handler([&](GtkWindowHost::UnsavedWrites unsaved) { handed.push_back(unsaved); });
+  for (const char* hook : {"saves", "rejects"}) {
+    messages.clear();
+    open("note-7", hook);
+    windows->request_close("note-7");
+    ASSERT_TRUE(iterate_until([&] { return !windows->exists("note-7"); }, 10s)) << hook;
+  }
+  ASSERT_EQ(handed.size(), 1u) << "the page that saved holds nothing";
+  EXPECT_EQ(handed[0], GtkWindowHost::UnsavedWrites{Json::parse(R"({"page":"note-7"})")});
 }
 
 TEST_F(PageHookTest, ThePanelStillOnlyHides) {

@@ -4,6 +4,7 @@ import { describeCause } from '../shared/dbFailure';
 import { useTranslation } from '../shared/i18n';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NotePatch, NoteRecord } from '../shared/types';
+import { composing } from './composing';
 import { detached } from './detached';
 import {
   closeNote, cloneNote, copyText, deleteNote, editContent, exportText, requestNewNote, setStyle, storeRecord,
@@ -136,7 +137,7 @@ export function NoteCard({ id }: NoteCardProps) {
         <div class="note-body todo-mode" style={bodyStyle}>
           <TodoList
             items={parseTodo(note.content)}
-            onChange={(items) => editContent(handle, stringifyTodo(items))}
+            onChange={(items, composingText) => editContent(handle, stringifyTodo(items), composingText)}
             placeholder={placeholder}
             fontColor={note.font_color}
           />
@@ -149,7 +150,8 @@ export function NoteCard({ id }: NoteCardProps) {
           placeholder={placeholder}
           spellcheck={false}
           style={bodyStyle}
-          onInput={(e) => editContent(handle, e.currentTarget.value)}
+          onInput={(e) => editContent(handle, e.currentTarget.value, composing(e))}
+          onCompositionEnd={(e) => editContent(handle, e.currentTarget.value)}
         />
       )}
       <div class="resize-handle" />

@@ -2,6 +2,7 @@ import { NoteIcon } from './NoteIcon';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useTranslation } from '../shared/i18n';
 import { useSettingsStore } from '../shared/settingsStore';
+import { composing } from './composing';
 import { Confetti } from './Confetti';
 import { addItem, editItem, removeItem, todoProgress, toggleItem, type TodoItem } from './todo';
 
@@ -10,7 +11,8 @@ const REFOCUS_DELAY_MS = 50;
 
 interface TodoListProps {
   items: TodoItem[];
-  onChange: (items: TodoItem[]) => void;
+  /** `composing`: the items hold an input method's uncommitted text (shown, not saved). */
+  onChange: (items: TodoItem[], composing?: boolean) => void;
   placeholder: string;
   fontColor?: string;
 }
@@ -72,7 +74,8 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
               value={item.text}
               spellcheck={false}
               style={item.done ? { textDecoration: 'line-through', opacity: 0.5 } : undefined}
-              onInput={(e) => onChange(editItem(items, index, e.currentTarget.value))}
+              onInput={(e) => onChange(editItem(items, index, e.currentTarget.value), composing(e))}
+              onCompositionEnd={(e) => onChange(editItem(items, index, e.currentTarget.value), false)}
             />
             <button class="todo-item-del" title={t('todo.removeItem')} onClick={() => onChange(removeItem(items, index))}>
               <NoteIcon name="x" size={12} />
@@ -90,7 +93,7 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
           placeholder={placeholder !== '' ? placeholder : t('todo.addPlaceholder')}
           onInput={(e) => setDraft(e.currentTarget.value)}
           onKeyDown={(e) => {
-            if (e.key === 'Enter') add();
+            if (e.key === 'Enter' && !e.isComposing) add();
           }}
         />
         <button class="todo-add-btn" title={t('todo.add')} onClick={add}>

@@ -74,10 +74,16 @@ export function requestNewNote(h: NoteHandle): void {
   detached(emit('new-note', hint));
 }
 
-export function editContent(h: NoteHandle, value: string): void {
+/**
+ * A change of the text on screen. While an input method composes
+ * (`composing`), the text holds its uncommitted part: it is shown, not saved;
+ * the commit arrives as a change with `composing` false.
+ */
+export function editContent(h: NoteHandle, value: string, composing = false): void {
   const current = h.shown();
   if (current) h.show({ ...current, content: value });
-  h.saver.edit(value);
+  if (composing) h.saver.compose(value);
+  else h.saver.edit(value);
 }
 
 export async function switchMode(h: NoteHandle, target: NoteMode): Promise<void> {

@@ -274,6 +274,88 @@ describe('flush', () => {
   });
 });
 
+describe('finish (the program or the window ends)', () => {
+  it('sends the latest text at once beside a write still on its way, and writes it again if that one lands later', async () => {
+    const h = harness();
+    h.holdWrites();
+    h.saver.edit('before');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.inFlight.map((w) => w.patch)).toEqual([{ content: 'before' }]);
+    h.saver.edit('before typed while locked');
+    h.saver.move(5, 6);
+    let finished: boolean | null = null;
+    void h.saver.finish().then((done) => (finished = done));
+    await vi.advanceTimersByTimeAsync(0);
+    // One write of everything, not queued behind the one in flight.
+    expect(h.inFlight.map((w) => w.patch)).toEqual([
+      { content: 'before' },
+      { content: 'before typed while locked', pos_x: 5, pos_y: 6 },
+    ]);
+    h.inFlight[1].finish();
+    h.inFlight[0].finish();  // the older write reaches the database last
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.inFlight).toHaveLength(3);
+    h.inFlight[2].finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(finished).toBe(true);
+    expect(h.written.at(-1)).toEqual({ content: 'before typed while locked', pos_x: 5, pos_y: 6 });
+    expect(h.saver.unsavedPatch()).toBeNull();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(h.attempts).toHaveLength(3);
+  });
+
+  it('holds the whole patch as unsaved while the last write waits and after it fails', async () => {
+    const h = harness();
+    h.holdWrites();
+    h.saver.edit('typed');
+    h.saver.resize(300, 200);
+    let finished: boolean | null = null;
+    void h.saver.finish().then((done) => (finished = done));
+    await vi.advanceTimersByTimeAsync(0);
+    const whole = { content: 'typed', width: 300, height: 200 };
+    expect(h.saver.unsavedPatch()).toEqual(whole);
+    h.inFlight[0].fail(new Error('database is locked'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(finished).toBe(false);
+    expect(h.saver.unsavedPatch()).toEqual(whole);
+    expect(h.statuses.at(-1)).toBe('failed');
+  });
+
+  it('with nothing waiting writes nothing', async () => {
+    const h = harness();
+    expect(h.saver.unsavedPatch()).toBeNull();
+    expect(await h.saver.finish()).toBe(true);
+    expect(h.attempts).toEqual([]);
+  });
+});
+
+describe('input method composition', () => {
+  it('shows the composed text but writes only what is committed', async () => {
+    const h = harness();
+    h.saver.edit('hello ');
+    await vi.advanceTimersByTimeAsync(300);
+    h.saver.compose('hello shi');
+    h.saver.compose('hello 世界');
+    expect(h.saver.view(record('hello ')).content).toBe('hello 世界');
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(h.written).toEqual([{ content: 'hello ' }]);
+    // The session ends mid-composition: the committed text only.
+    expect(h.saver.unsavedPatch()).toBeNull();
+    h.saver.edit('hello 世界');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.written.at(-1)).toEqual({ content: 'hello 世界' });
+  });
+
+  it('an end mid-composition writes the committed text typed before it', async () => {
+    const h = harness();
+    h.saver.edit('abc');
+    h.saver.compose('abcni');
+    expect(h.saver.unsavedPatch()).toEqual({ content: 'abc' });
+    await h.saver.finish();
+    expect(h.written).toEqual([{ content: 'abc' }]);
+  });
+});
+
 describe('mode switch', () => {
   it('acts on the typed text and the waiting save does not write it back afterwards', async () => {
     const h = harness();

@@ -6,7 +6,10 @@
 // puts the saver in its failed state and is tried again every few seconds
 // until a write succeeds. `flush` writes whatever is still waiting and
 // resolves when the queue is empty: the close paths call it before the window
-// goes away.
+// goes away. `finish` is the page's last write as the program or the window
+// ends: everything not yet written in one write, sent at once, beside any
+// write still on its way rather than behind it. Text an input method is
+// still composing is shown but never written until it is committed.
 import type { NoteMode, NotePatch, NoteRecord } from '../shared/types';
 
 export type SaveStatus = 'idle' | 'saving' | 'saved' | 'failed';
@@ -36,10 +39,12 @@ interface Delayed<T> {
   value: T | null;
   /** A write of this slot waiting in the queue; it takes the slot's value when it starts. */
   queued: Promise<void> | null;
+  /** The value a write of this slot has on its way. */
+  sending: T | null;
 }
 
 function idle<T>(): Delayed<T> {
-  return { timer: null, value: null, queued: null };
+  return { timer: null, value: null, queued: null, sending: null };
 }
 
 type Geometry = { pos_x: number; pos_y: number } | { width: number; height: number };
@@ -58,6 +63,12 @@ export class NoteSaver {
   // Counts resets: a write that started before the last one has no say in the state.
   private generation = 0;
   private unsaved: string | null = null;
+  // The text on screen while an input method composes, its uncommitted part included.
+  private composing: string | null = null;
+  // Writes of the queue that have started and not ended.
+  private running = 0;
+  // The patch of finish's write while it is on its way.
+  private finishing: NotePatch | null = null;
   private switching: { mode: NoteMode; from: string } | null = null;
   // The slots whose last write failed; the failed state lasts while any is left.
   private readonly failedSlots = new Set<Delayed<unknown>>();
@@ -79,6 +90,7 @@ export class NoteSaver {
 
   /** A content edit: saved 300 ms after the last one, or a second after the first one not yet on its way. */
   edit(value: string): void {
+    this.composing = null;
     this.edits++;
     this.unsaved = value;
     if (!this.failing) this.hooks.onStatus('saving');
@@ -86,6 +98,15 @@ export class NoteSaver {
     if (this.content.timer !== null) clearTimeout(this.content.timer);
     this.content.timer = setTimeout(() => this.sendContent(), CONTENT_DELAY_MS);
     this.contentLongest ??= setTimeout(() => this.sendContent(), CONTENT_LONGEST_WAIT_MS);
+  }
+
+  /**
+   * The text on screen while an input method composes: shown (so that a
+   * reload of the store does not wipe the composition) but not written; the
+   * committed text comes as an edit.
+   */
+  compose(value: string): void {
+    this.composing = value;
   }
 
   move(pos_x: number, pos_y: number): void {
@@ -136,7 +157,76 @@ export class NoteSaver {
     if (this.switching !== null && record.mode !== this.switching.mode) {
       return { ...record, content: this.switching.from };
     }
-    return this.unsaved === null ? record : { ...record, content: this.unsaved };
+    const content = this.composing ?? this.unsaved;
+    return content === null ? record : { ...record, content };
+  }
+
+  /**
+   * Everything of the note that no completed write holds, as one patch, or
+   * null: the typed text (and the mode of a switch on its way), and a
+   * position or size waiting, failed or on its way. Text still being
+   * composed is not in it.
+   */
+  unsavedPatch(): NotePatch | null {
+    const patch: NotePatch = { ...this.finishing };
+    if (this.unsaved !== null) {
+      patch.content = this.unsaved;
+      if (this.switching !== null) patch.mode = this.switching.mode;
+    }
+    Object.assign(patch, this.position.value ?? this.position.sending, this.size.value ?? this.size.sending);
+    return Object.keys(patch).length === 0 ? null : patch;
+  }
+
+  /**
+   * The last write as the page ends: what unsavedPatch holds, in one write
+   * sent now, not behind a write still on its way. That one may reach the
+   * database after it (both may wait for the same lock), so the patch is then
+   * written once more after it. Resolves true once everything is written.
+   */
+  async finish(): Promise<boolean> {
+    this.stopContentTimers();
+    for (const slot of [this.position, this.size]) {
+      if (slot.timer !== null) clearTimeout(slot.timer);
+      slot.timer = null;
+    }
+    if (this.retryTimer !== null) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    const patch = this.unsavedPatch();
+    if (patch === null) {
+      await this.drain();
+      return this.unsavedPatch() === null;
+    }
+    // Taken over by this write: queued writes that start later find nothing to write.
+    const taken = { position: this.position.value, size: this.size.value };
+    this.content.value = null;
+    this.position.value = null;
+    this.size.value = null;
+    const edit = this.edits;
+    const generation = this.generation;
+    const overtakes = this.running > 0;
+    this.finishing = patch;
+    try {
+      await this.hooks.write(patch);
+      if (overtakes) {
+        await this.drain();
+        await this.hooks.write(patch);
+      }
+    } catch (e) {
+      this.finishing = null;
+      if (generation !== this.generation) return false;
+      this.position.value ??= taken.position ?? this.position.sending;
+      this.size.value ??= taken.size ?? this.size.sending;
+      this.failed(this.content, e);
+      return false;
+    }
+    this.finishing = null;
+    if (generation !== this.generation) return false;
+    this.position.sending = null;
+    this.size.sending = null;
+    this.failedSlots.delete(this.position);
+    this.failedSlots.delete(this.size);
+    this.confirm(edit);
+    return this.unsavedPatch() === null;
   }
 
   /**
@@ -178,6 +268,9 @@ export class NoteSaver {
     this.failedSlots.clear();
     this.switching = null;
     this.unsaved = null;
+    this.composing = null;
+    this.finishing = null;
+    for (const slot of [this.position, this.size]) slot.sending = null;
     this.confirmed = ++this.edits;
     this.generation++;
     this.hooks.onStatus('idle');
@@ -245,9 +338,11 @@ export class NoteSaver {
       slot.value = null;
       if (value === null) return;
       const generation = this.generation;
+      slot.sending = value;
       try {
         await this.hooks.write(patchOf(value));
       } catch (e) {
+        if (slot.sending === value) slot.sending = null;
         if (generation !== this.generation) return;
         // Geometry is tried again with its value unless a newer one waits;
         // content is tried again with whatever is typed by then.
@@ -255,6 +350,7 @@ export class NoteSaver {
         this.failed(slot, e);
         throw e;
       }
+      if (slot.sending === value) slot.sending = null;
       if (generation !== this.generation) return;
       const wasFailing = this.failing;
       this.failedSlots.delete(slot);
@@ -315,7 +411,14 @@ export class NoteSaver {
   }
 
   private enqueue(work: () => Promise<void>): Promise<void> {
-    const run = this.queue.then(work);
+    const run = this.queue.then(async () => {
+      this.running++;
+      try {
+        await work();
+      } finally {
+        this.running--;
+      }
+    });
     this.queue = run.catch(() => undefined);
     return run;
   }

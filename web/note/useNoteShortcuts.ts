@@ -21,6 +21,8 @@ function isTextField(target: EventTarget | null): boolean {
 export function useNoteShortcuts(h: NoteHandle): void {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      // A key an input method takes while it composes (Escape cancels the composition) is its own.
+      if (e.isComposing) return;
       if (e.key === 'Escape') {
         detached(closeNote(h));
         return;

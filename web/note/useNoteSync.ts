@@ -1,8 +1,9 @@
 import { useEffect } from 'preact/hooks';
-import { currentWindow, listen, setBeforeClose } from '../shared/host';
+import { currentWindow, listen, setBeforeClose, setUnsavedWrites } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { useSettingsStore } from '../shared/settingsStore';
 import { NOTES_IMPORTED, type NoteIdPayload, type NoteUpdatedPayload } from '../shared/types';
+import { unsavedNoteWrite } from '../shared/unsavedNoteWrites';
 import { detached } from './detached';
 import { guarded, storeRecord, takeRestored, type NoteHandle } from './noteActions';
 import type { OwnEchoes } from './ownEchoes';
@@ -18,7 +19,9 @@ export function useNoteSync(h: NoteHandle, echoes: OwnEchoes): void {
     const { id, saver } = h;
     const held = subscriptionSet();
 
-    setBeforeClose(() => saver.flush());
+    // As the program or the window ends: the last write, and what it could not write for the host to keep.
+    setBeforeClose(() => saver.finish());
+    setUnsavedWrites(() => unsavedNoteWrite(id, saver.unsavedPatch(), Date.now()));
 
     void (async () => {
       const store = useNoteStore.getState();

@@ -5,6 +5,7 @@ import { currentWindow, debugLog, invoke } from '../shared/host';
 import { useNoteStore } from '../shared/noteStore';
 import { openNoteWindow } from '../shared/noteWindow';
 import { useSettingsStore } from '../shared/settingsStore';
+import { tellUnsavedWritesWritten, writeUnsavedWrites } from './unsavedWrites';
 
 const SETTINGS_KEY = 'varu-notes-settings';
 const READY_RETRY_MS = 500;
@@ -73,6 +74,7 @@ async function hideOnAutostartLaunch(): Promise<void> {
 
 export async function bootstrap(): Promise<void> {
   await debugLog('[bootstrap] 开始初始化...');
+  if (await writeUnsavedWrites()) tellUnsavedWritesWritten();
   await useNoteStore.getState().loadNotes();
   const okText = () => String(useNoteStore.getState().dbInitialized);
   await debugLog(`[bootstrap] 首次 loadNotes: ok=${okText()}, notes=${notes().length}`);

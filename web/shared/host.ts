@@ -218,3 +218,30 @@ declare global {
 export function setBeforeClose(work: (() => Promise<unknown>) | undefined): void {
   globalThis.__VARU_BEFORE_CLOSE__ = work;
 }
+
+// ---------------------------------------------------------------- unsaved writes
+
+declare global {
+  // eslint-disable-next-line no-var
+  var __VARU_UNSAVED_WRITES__: (() => unknown) | undefined;
+}
+
+/**
+ * What this page holds that no write has stored yet, as a JSON value (null
+ * when nothing): the host asks when the page ends, and keeps what it answers
+ * for the next start unless the page wrote it meanwhile.
+ */
+export function setUnsavedWrites(take: (() => unknown) | undefined): void {
+  globalThis.__VARU_UNSAVED_WRITES__ = take;
+}
+
+/** What the pages of the last run could not write, oldest first; rejects when the host's file cannot be read. */
+export async function readUnsavedWrites(): Promise<unknown[]> {
+  const answer = await invoke<{ entries?: unknown }>('plugin:app|unsaved_writes');
+  return Array.isArray(answer?.entries) ? answer.entries : [];
+}
+
+/** Drops the first `count` of them, once they are written. */
+export function forgetUnsavedWrites(count: number): Promise<void> {
+  return invoke('plugin:app|forget_unsaved_writes', { count });
+}

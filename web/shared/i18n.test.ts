@@ -23,9 +23,9 @@ describe('dictionaries', () => {
   it('hold the key sets of each language', () => {
     const { DICTIONARIES } = page.i18n;
     const keys = (code: string) => Object.keys(DICTIONARIES[code]);
-    expect(keys('zh-CN')).toHaveLength(194);
+    expect(keys('zh-CN')).toHaveLength(195);
     expect(keys('en')).toEqual(keys('zh-CN'));
-    expect(keys('zh-TW')).toHaveLength(197);
+    expect(keys('zh-TW')).toHaveLength(198);
     expect(new Set(keys('zh-TW'))).toEqual(
       new Set([...keys('zh-CN').filter((k) => !SHORTCUT_KEYS.includes(k)), ...TW_ONLY_KEYS]),
     );

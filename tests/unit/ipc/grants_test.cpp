@@ -61,7 +61,7 @@ class BuiltGrantTable : public ::testing::Test {
 
 TEST_F(BuiltGrantTable, HoldsEveryKeyOnceInOrder) {
   const auto keys = table_.keys();
-  ASSERT_EQ(keys.size(), 113u);
+  ASSERT_EQ(keys.size(), 115u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   std::map<std::string, int> per_bridge;
   for (const auto& key : keys) {
@@ -70,15 +70,16 @@ TEST_F(BuiltGrantTable, HoldsEveryKeyOnceInOrder) {
     ASSERT_NE(bar, std::string::npos) << key;
     ++per_bridge[key.substr(7, bar - 7)];
   }
-  const std::map<std::string, int> expected{{"window", 39}, {"webview", 4}, {"event", 4}, {"app", 10},
+  const std::map<std::string, int> expected{{"window", 39}, {"webview", 4}, {"event", 4}, {"app", 12},
                                             {"path", 8},    {"image", 5},   {"resources", 1}, {"menu", 22},
                                             {"tray", 12},   {"dialog", 4},  {"sql", 4}};
   EXPECT_EQ(per_bridge, expected);
 }
 
-// The panel's questions, its theme and its crash message are for the panel alone.
+// The panel's questions, its theme, its crash message and the last run's unsaved writes are for the panel alone.
 bool panel_only(std::string_view key) {
-  return key == "plugin:dialog|confirm" || key == "plugin:app|set_app_theme" || key == "plugin:app|set_crash_message";
+  return key == "plugin:dialog|confirm" || key == "plugin:app|set_app_theme" || key == "plugin:app|set_crash_message" ||
+         key == "plugin:app|unsaved_writes" || key == "plugin:app|forget_unsaved_writes";
 }
 
 TEST_F(BuiltGrantTable, EveryKeyGrantedToMainAndNoteWindowsOnly) {
@@ -110,7 +111,8 @@ TEST_F(BuiltGrantTable, KeysThePagesUse) {
     EXPECT_TRUE(allowed(key, "main")) << key;
     EXPECT_TRUE(allowed(key, "note-42")) << key;
   }
-  for (std::string_view key : {"plugin:dialog|confirm", "plugin:app|set_app_theme", "plugin:app|set_crash_message"}) {
+  for (std::string_view key : {"plugin:dialog|confirm", "plugin:app|set_app_theme", "plugin:app|set_crash_message",
+                               "plugin:app|unsaved_writes", "plugin:app|forget_unsaved_writes"}) {
     EXPECT_TRUE(allowed(key, "main")) << key;
     EXPECT_FALSE(allowed(key, "note-42")) << key;
   }

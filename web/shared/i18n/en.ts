@@ -189,6 +189,7 @@ export const buildEn = (): Record<TextKey, string> => ({
   'alert.importFail': 'Import failed. Please check the file format.',
   'alert.exportFail': 'Export failed: {cause}.\nAn existing file was left as it was.',
   'alert.saveFailed': 'A note could not be saved: {cause}.\nIts text stays in the note window and saving is retried automatically.',
+  'alert.unsavedWritesWritten': 'Text typed just before Varu Notes last ended could not be saved then; it has now been written into its notes.',
   'alert.dbUnusable': 'The notes database {file} cannot be used: {cause}.\nThe file has not been changed.',
   'alert.pagesStopped': 'The windows of Varu Notes stopped unexpectedly 3 times within a minute, so Varu Notes ends now. The saved notes are kept; start Varu Notes again to go on.',
 

@@ -189,6 +189,7 @@ export const buildZhCN = () => ({
   'alert.importFail': '导入失败，请检查文件格式',
   'alert.exportFail': '导出失败：{cause}。\n原有文件保持不变。',
   'alert.saveFailed': '便签保存失败：{cause}。\n文字保留在便签窗口中，将自动重试保存。',
+  'alert.unsavedWritesWritten': 'Varu Notes 上次退出前输入的文字当时未能保存，现已写入对应的便签。',
   'alert.dbUnusable': '无法使用便签数据库 {file}：{cause}。\n文件未做任何改动。',
   'alert.pagesStopped': 'Varu Notes 的窗口在一分钟内意外停止了 3 次，Varu Notes 现在退出。已保存的便签都会保留；重新启动 Varu Notes 即可继续使用。',
 

@@ -203,6 +203,7 @@ export const buildZhTW = (): Record<Exclude<TextKey, DesktopShortcutKey> | Langu
   'alert.importFail': '匯入失敗，請檢查檔案格式',
   'alert.exportFail': '匯出失敗：{cause}。\n原有檔案保持不變。',
   'alert.saveFailed': '便簽儲存失敗：{cause}。\n文字保留在便簽視窗中，將自動重試儲存。',
+  'alert.unsavedWritesWritten': 'Varu Notes 上次結束前輸入的文字當時未能儲存，現已寫入對應的便簽。',
   'alert.dbUnusable': '無法使用便簽資料庫 {file}：{cause}。\n檔案未做任何變更。',
   'alert.pagesStopped': 'Varu Notes 的視窗在一分鐘內意外停止了 3 次，Varu Notes 現在結束。已儲存的便簽都會保留；重新啟動 Varu Notes 即可繼續使用。',
 
