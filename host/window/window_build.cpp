@@ -41,6 +41,8 @@ std::vector<MonitorAreas> monitors_of(GtkWidget* window) {
 ScreenPoint on_a_monitor(GtkWidget* window, const WindowSpec& spec) {
   const ScreenRect wanted{to_pixels(*spec.x), to_pixels(*spec.y), to_size(spec.width), to_size(spec.height)};
   return place_on_monitor(wanted, monitors_of(window)).value_or(ScreenPoint{wanted.x, wanted.y});
+}
+
 // The room a window may take on its monitor: most of the work area, leaving
 // the window manager space for the frame around it.
 constexpr double kWorkAreaShare = 0.9;

@@ -7,7 +7,6 @@ import { execBatch } from '../shared/db';
 import { forgetUnsavedWrites, readUnsavedWrites } from '../shared/host';
 import { translate } from '../shared/i18n';
 import { readUnsavedNoteWrites, unsavedWriteStatements } from '../shared/unsavedNoteWrites';
-import { HeldMessage } from './heldMessage';
 import { showMessage } from './showMessage';
 
 /** Writes the last run's unsaved writes; answers whether any note took one. */
@@ -29,18 +28,7 @@ export async function writeUnsavedWrites(): Promise<boolean> {
   }
 }
 
-const panelAttended = () => document.visibilityState !== 'hidden' && document.hasFocus();
-
 /** Says once that the last run's unsaved text is in the notes, when the panel has the user's attention. */
 export function tellUnsavedWritesWritten(): void {
-  const notice = new HeldMessage(showMessage);
-  notice.say(translate('alert.unsavedWritesWritten'), panelAttended());
-  const onAttention = () => {
-    if (!panelAttended()) return;
-    notice.attended();
-    window.removeEventListener('focus', onAttention);
-    document.removeEventListener('visibilitychange', onAttention);
-  };
-  window.addEventListener('focus', onAttention);
-  document.addEventListener('visibilitychange', onAttention);
+  showMessage(translate('alert.unsavedWritesWritten'));
 }
