@@ -4,6 +4,7 @@
 // so that the screen shows when every one is drawn.
 import { startApp } from '../e2e/support.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
+import { fillerNotes, fillerSetting, fillerText } from './fillerNotes.mjs';
 
 export const REOPEN_COLOUR = '#bfdbfe';
 export const REOPEN_COUNT = 20;
@@ -19,14 +20,26 @@ export function bodyRect(i) {
   return `${p.pos_x + 12},${p.pos_y + 32},${p.width - 24},${p.height - 60}`;
 }
 
-/** The home; `open` of its notes (the first ones) are listed as open. */
-export async function reopenHome(open = REOPEN_COUNT) {
+/** The text of reopened note i: its line, then filler up to `bytes` when that is longer. */
+export function reopenText(i, bytes = 0) {
+  const line = `reopened note ${i + 1}: a line of text to draw`;
+  return bytes > line.length ? `${line}\n${fillerText(i, bytes - line.length - 1)}` : line;
+}
+
+/**
+ * The home; `open` of its notes (the first ones) are listed as open. With
+ * `filler` ({count, bytes}; by default VARU_BENCH_NOTES and VARU_BENCH_NOTE_BYTES)
+ * that many more live notes wait in the database, and the reopened notes hold
+ * as much text each.
+ */
+export async function reopenHome(open = REOPEN_COUNT, filler = fillerSetting()) {
+  const bytes = filler.count > 0 ? filler.bytes : 0;
   const notes = Array.from({ length: REOPEN_COUNT }, (_, i) => ({
-    content: `reopened note ${i + 1}: a line of text to draw`,
+    content: reopenText(i, bytes),
     bg_color: REOPEN_COLOUR,
     ...gridPlace(i),
   }));
-  const home = homeWithNotes(notes);
+  const home = homeWithNotes([...notes, ...fillerNotes(filler.count, filler.bytes, REOPEN_COUNT + 1)]);
   const app = await startApp({ home });
   try {
     await waitForPanel(app);
