@@ -210,6 +210,12 @@ describe("a note window's store", () => {
     expect(selects.filter((q) => !/WHERE id = \?|COUNT\(\*\)/.test(q))).toEqual([]);
   });
 
+  it('starting, a window whose note is live reads that one row once', async () => {
+    const w = await startWindow(false);
+    const selects = w.bridge.calls.filter((c) => c.cmd.startsWith('plugin:sql|select')).map((c) => [c.args.query, c.args.values]);
+    expect(selects).toEqual([['SELECT * FROM notes WHERE id = ? AND is_delete = 0', [OWN]]]);
+  });
+
   it('a note in the trash leaves the store empty, as before', async () => {
     const w = await startWindow(false, LIVE + 1);
     expect(w.page.notes.useNoteStore.getState().notes).toEqual([]);

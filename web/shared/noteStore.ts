@@ -217,6 +217,8 @@ export const useNoteStore = create<NoteState>((set, get) => ({
   },
 
   async addNoteById(id) {
+    // A window's store that has just read its own note knows the row is there.
+    if (get().ownNote === id && get().notes.some((note) => note.id === id)) return;
     const existing = await sql('SELECT * FROM notes WHERE id = ?', [id]);
     if (existing.length > 0) return;
     const now = Date.now();
