@@ -9,6 +9,8 @@ import { startFloorNote } from './floorNote.mjs';
 import { floorOpenings, measured, timeOpening } from './noteOpening.mjs';
 import { median, stealMeter, steadyMemory } from './processStats.mjs';
 import { bridgeSql, clickAt, focus, noteXWindow, schemaReady } from '../e2e/noteSupport.mjs';
+import { homeWithNotes } from '../e2e/panelSupport.mjs';
+import { fillerNotes, fillerSetting } from './fillerNotes.mjs';
 
 const steady = (pid) => steadyMemory(pid, { settleMs: 4000 });
 
@@ -52,10 +54,16 @@ async function floorTyping(length) {
 }
 
 const stolen = stealMeter();
-const app = await startApp({ env: { VARU_CONSOLE_TO_STDOUT: '' } });
+// VARU_BENCH_NOTES live notes of VARU_BENCH_NOTE_BYTES each (default none)
+// wait in the database beside the measured ones, as after years of use.
+const filler = fillerSetting();
+const app = await startApp({
+  env: { VARU_CONSOLE_TO_STDOUT: '' },
+  ...(filler.count > 0 ? { home: homeWithNotes(fillerNotes(filler.count, filler.bytes, 100000)) } : {}),
+});
 // VARU_BENCH_COMPOSITOR (see compositor.mjs) runs the note windows on a composited screen.
 const compositor = startBenchCompositor(app.display);
-console.log(`screen: ${compositorName()}`);
+console.log(`screen: ${compositorName()}; other live notes in the database: ${filler.count} of ${filler.bytes} bytes`);
 try {
   await schemaReady(app);
   const pid = app.pid;

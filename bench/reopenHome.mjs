@@ -4,6 +4,7 @@
 // so that the screen shows when every one is drawn.
 import { startApp } from '../e2e/support.mjs';
 import { homeWithNotes, waitForPanel } from '../e2e/panelSupport.mjs';
+import { fillerNotes, fillerSetting, fillerText } from './fillerNotes.mjs';
 
 export const REOPEN_COLOUR = '#bfdbfe';
 export const REOPEN_COUNT = 20;
@@ -19,17 +20,26 @@ export function bodyRect(i) {
   return `${p.pos_x + 12},${p.pos_y + 32},${p.width - 24},${p.height - 60}`;
 }
 
+/** The text of reopened note i: its line, then filler up to `bytes` when that is longer. */
+export function reopenText(i, bytes = 0) {
+  const line = `reopened note ${i + 1}: a line of text to draw`;
+  return bytes > line.length ? `${line}\n${fillerText(i, bytes - line.length - 1)}` : line;
+}
+
 /**
  * The home; `open` of its notes (the first ones) are listed as open. With
- * `total` above 20, as many live notes in all, and with `bytes`, each note's
- * text is made that long (its first line still the one to draw).
+ * `filler` ({count, bytes}; by default VARU_BENCH_NOTES and VARU_BENCH_NOTE_BYTES)
+ * that many more live notes wait in the database, and the reopened notes hold
+ * as much text each.
  */
-export async function reopenHome(open = REOPEN_COUNT, { total = REOPEN_COUNT, bytes = 0 } = {}) {
-  const filler = (text) => (bytes > text.length ? `${text}\n${'lorem ipsum dolor sit amet '.repeat(Math.ceil(bytes / 27))}`.slice(0, bytes) : text);
-  const notes = Array.from({ length: Math.max(total, REOPEN_COUNT) }, (_, i) => (i < REOPEN_COUNT
-    ? { content: filler(`reopened note ${i + 1}: a line of text to draw`), bg_color: REOPEN_COLOUR, ...gridPlace(i) }
-    : { content: filler(`note ${i + 1}`) }));
-  const home = homeWithNotes(notes);
+export async function reopenHome(open = REOPEN_COUNT, filler = fillerSetting()) {
+  const bytes = filler.count > 0 ? filler.bytes : 0;
+  const notes = Array.from({ length: REOPEN_COUNT }, (_, i) => ({
+    content: reopenText(i, bytes),
+    bg_color: REOPEN_COLOUR,
+    ...gridPlace(i),
+  }));
+  const home = homeWithNotes([...notes, ...fillerNotes(filler.count, filler.bytes, REOPEN_COUNT + 1)]);
   const app = await startApp({ home });
   try {
     await waitForPanel(app);

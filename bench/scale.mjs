@@ -242,7 +242,7 @@ if (part('panel')) {
 
 if (part('reopen')) {
   await section('reopening', async () => {
-    const home = await reopenHome(20, { total: 2000, bytes: 5120 });
+    const home = await reopenHome(20, { count: 1980, bytes: 5120 });
     try {
       const floor = (await measureReopenFloor(RUNS)).map((ms) => ms ?? Infinity);
       console.log(`20 windows reopened with 2,000 live notes of 5 KB, exec to all 20 showing their text; floor (bench_floor_note, 20 cards) ${spread(floor)}`);

@@ -46,11 +46,14 @@ export function homeWithNotes(notes) {
   db.exec(`CREATE TABLE notes (${COLUMNS.join(', ')})`);
   db.exec('CREATE TABLE meta (key TEXT PRIMARY KEY,value TEXT NOT NULL)');
   const now = Date.now();
-  for (const note of notes) {
-    const row = { create_time: now, update_time: now, ...note };
-    const keys = Object.keys(row);
-    db.prepare(`INSERT INTO notes (${keys.join(', ')}) VALUES (${keys.map(() => '?').join(', ')})`).run(...keys.map((k) => row[k]));
-  }
+  // One transaction: thousands of notes are written in a moment.
+  db.transaction(() => {
+    for (const note of notes) {
+      const row = { create_time: now, update_time: now, ...note };
+      const keys = Object.keys(row);
+      db.prepare(`INSERT INTO notes (${keys.join(', ')}) VALUES (${keys.map(() => '?').join(', ')})`).run(...keys.map((k) => row[k]));
+    }
+  })();
   db.close();
   return home;
 }

@@ -10,13 +10,15 @@ import './note.css';
 // Before the first drawing, so that no element is ever styled through element.style.
 writeStylesAsAttributes();
 
-// The store list is filled before the first drawing where the database allows.
-void useNoteStore
-  .getState()
-  .ensureDb()
+const noteId = readNoteIdFromUrl(window.location.search);
+
+// The window's note is in the store before the first drawing where the
+// database allows; the page reads no other note. A window without a valid id
+// reads nothing: it closes.
+void (noteId === null ? Promise.resolve() : useNoteStore.getState().ensureDb(noteId))
   .catch(() => undefined)
   .then(() => {
-    render(<NoteWindow noteId={readNoteIdFromUrl(window.location.search)} />, document.getElementById('root')!);
+    render(<NoteWindow noteId={noteId} />, document.getElementById('root')!);
     // The window comes onto the screen once this first drawing is painted.
     detached(currentWindow().show());
   });

@@ -1,7 +1,7 @@
 // What a person can do to the note in this window, as plain functions over a
 // handle the window gives them: no component state, no elements.
 import { noteTextExport } from '../shared/backup';
-import { selectActiveNotes } from '../shared/db';
+import { selectActiveNote } from '../shared/db';
 import { failureText } from '../shared/dbFailure';
 import { currentWindow, emit, invoke, message, setBeforeClose } from '../shared/host';
 import { translate } from '../shared/i18n';
@@ -181,7 +181,7 @@ export async function takeRestored(h: NoteHandle): Promise<void> {
   });
   let rows: NoteRecord[];
   try {
-    rows = await selectActiveNotes();
+    rows = await selectActiveNote(id);
     await saver.settled();
   } catch (e) {
     console.error('读取恢复后的便签失败:', e);
@@ -189,7 +189,7 @@ export async function takeRestored(h: NoteHandle): Promise<void> {
   } finally {
     unsubscribe();
   }
-  const restored = rows.find((row) => row.id === id);
+  const restored = rows[0];
   if (!restored) {
     saver.reset();
     setBeforeClose(undefined);

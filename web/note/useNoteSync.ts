@@ -26,7 +26,7 @@ export function useNoteSync(h: NoteHandle, echoes: OwnEchoes): void {
     void (async () => {
       const store = useNoteStore.getState();
       try {
-        await store.ensureDb();
+        await store.ensureDb(id);
         await store.addNoteById(id);
       } catch {
         return;

@@ -101,6 +101,17 @@ export function selectActiveNotes(): Promise<NoteRecord[]> {
   return sql<NoteRecord>(SELECT_ACTIVE_NOTES);
 }
 
+/** The note with this id while it is live: one row or none. */
+export function selectActiveNote(id: number): Promise<NoteRecord[]> {
+  return sql<NoteRecord>('SELECT * FROM notes WHERE id = ? AND is_delete = 0', [id]);
+}
+
+/** How many notes are live, without reading them. */
+export async function countActiveNotes(): Promise<number> {
+  const [row] = await sql<{ live: number }>('SELECT COUNT(*) AS live FROM notes WHERE is_delete = 0');
+  return row?.live ?? 0;
+}
+
 // ---------------------------------------------------------------- schema
 
 // Columns 1 to 15; font_family comes from migration 3 so that every database,

@@ -7,16 +7,18 @@ import {
   DB_URL,
   SELECT_ACTIVE_NOTES,
   closeDb,
+  countActiveNotes,
   databaseFile,
   execSql,
   markDbNotReady,
   purgeTrash,
+  selectActiveNote,
   selectActiveNotes,
   setupSchema,
   sql,
 } from './db';
 import { Database, debugLog, emit, type SqlValue } from './host';
-import { calcNextPosition } from './placement';
+import { calcNextPosition, cascadePosition } from './placement';
 import {
   NOTE_GONE,
   NOTE_PATCH_COLUMNS,
@@ -107,8 +109,15 @@ export interface NoteState {
   dbInitialized: boolean;
   /** Set when a loadNotes failed; cleared when one loads the notes. */
   dbFailure: DbFailure | null;
+  /**
+   * The note a note window's store keeps to: `notes` then holds that note
+   * alone (or nothing while it is not live), and a new note is placed by
+   * the count of live notes in the database. Null in the panel.
+   */
+  ownNote: number | null;
   loadNotes(): Promise<void>;
-  ensureDb(): Promise<void>;
+  /** Loads once: every live note, or with `ownNote` that note alone. */
+  ensureDb(ownNote?: number): Promise<void>;
   addNote(hint?: NewNoteHint): Promise<NoteRecord | undefined>;
   addNoteById(id: number): Promise<void>;
   updateNote(id: number, patch: NotePatch): Promise<void>;
@@ -122,11 +131,23 @@ export interface NoteState {
   importNotes(merge: boolean): Promise<number>;
 }
 
+// A note window's store reads only its own row; the panel's reads them all.
+function reloadNotes(state: NoteState): Promise<NoteRecord[]> {
+  return state.ownNote === null ? selectActiveNotes() : selectActiveNote(state.ownNote);
+}
+
+// The cascade counts the live notes: those of the panel's list, or those in
+// the database for a store that does not hold them.
+async function nextPosition(state: NoteState): Promise<{ x: number; y: number }> {
+  return state.ownNote === null ? calcNextPosition(state.notes) : cascadePosition(await countActiveNotes());
+}
+
 export const useNoteStore = create<NoteState>((set, get) => ({
   notes: [],
   loading: true,
   dbInitialized: false,
   dbFailure: null,
+  ownNote: null,
 
   async loadNotes() {
     await debugLog('[loadNotes] 开始执行...');
@@ -172,10 +193,11 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     }
   },
 
-  async ensureDb() {
+  async ensureDb(ownNote) {
     if (get().dbInitialized) return;
+    if (ownNote !== undefined) set({ ownNote });
     try {
-      const rows = await selectActiveNotes();
+      const rows = await reloadNotes(get());
       set({ notes: rows, loading: false, dbInitialized: true });
     } catch {
       set({ loading: false });
@@ -185,28 +207,33 @@ export const useNoteStore = create<NoteState>((set, get) => ({
   // The hint is accepted for the callers' sake; placement follows the cascade.
   async addNote(_hint?: NewNoteHint) {
     const now = Date.now();
-    const { x, y } = await calcNextPosition(get().notes);
-    await execSql(INSERT_NOTE, [
+    const { x, y } = await nextPosition(get());
+    const { lastInsertId } = await execSql(INSERT_NOTE, [
       DEFAULT_NOTE.bg_color, DEFAULT_NOTE.font_size, DEFAULT_NOTE.font_color,
       x, y, DEFAULT_NOTE.width, DEFAULT_NOTE.height, DEFAULT_NOTE.mode, now, now,
     ]);
-    const rows = await selectActiveNotes();
+    const rows = await reloadNotes(get());
     set({ notes: rows });
-    const made = rows.find((note) => note.create_time === now && note.update_time === now) ?? rows[0];
+    const made = get().ownNote !== null
+      ? // The row this insert wrote, not another page's of the same moment.
+        (await selectActiveNote(lastInsertId))[0]
+      : rows.find((note) => note.create_time === now && note.update_time === now) ?? rows[0];
     if (made) await announceNew(made.id, now);
     return made;
   },
 
   async addNoteById(id) {
+    // A window's store that has just read its own note knows the row is there.
+    if (get().ownNote === id && get().notes.some((note) => note.id === id)) return;
     const existing = await sql('SELECT * FROM notes WHERE id = ?', [id]);
     if (existing.length > 0) return;
     const now = Date.now();
-    const { x, y } = await calcNextPosition(get().notes);
+    const { x, y } = await nextPosition(get());
     await execSql(INSERT_NOTE_WITH_ID, [
       id, DEFAULT_NOTE.bg_color, DEFAULT_NOTE.font_size, DEFAULT_NOTE.font_color,
       x, y, DEFAULT_NOTE.width, DEFAULT_NOTE.height, DEFAULT_NOTE.mode, now, now,
     ]);
-    set({ notes: await selectActiveNotes() });
+    set({ notes: await reloadNotes(get()) });
     await announceNew(id, now);
   },
 

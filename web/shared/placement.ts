@@ -64,11 +64,15 @@ async function logicalScreenSize(): Promise<{ width: number; height: number }> {
  * centre of the screen, each run one step lower than the last. Only the count
  * of live notes matters, not where they stand.
  */
-export async function calcNextPosition(notes: readonly NoteRecord[]): Promise<{ x: number; y: number }> {
+export function calcNextPosition(notes: readonly NoteRecord[]): Promise<{ x: number; y: number }> {
+  return cascadePosition(notes.filter((note) => note.is_delete === 0).length);
+}
+
+/** The cascade position after `live` live notes. */
+export async function cascadePosition(live: number): Promise<{ x: number; y: number }> {
   const { width, height } = await logicalScreenSize();
   const cx = Math.round((width - NOTE_DEFAULT_W) / 2);
   const cy = Math.round((height - NOTE_DEFAULT_H) / 2);
-  const live = notes.filter((note) => note.is_delete === 0).length;
   if (live === 0) return { x: cx, y: cy };
 
   const place = live % CASCADE_RUN;
