@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "host/base/utf8_text.h"
 #include "host/ipc/read_argument.h"
 #include "src/lib/commands.h"
 #include "src/lib/file_transfer.h"
@@ -49,7 +50,13 @@ void import_notes_command(AppContext& app, Invocation& invocation) {
   if (!choice.path) return invocation.responder.resolve("");
   auto file = read_text_file(*choice.path);
   if (file.failure) return invocation.responder.reject(*file.failure);
-  invocation.responder.resolve(std::move(file.text));
+  // A backup runs to megabytes: its JSON string is written straight from the
+  // bytes read, with no Json value or second copy made of them first.
+  std::string answer;
+  answer.reserve(file.text.size() + file.text.size() / 8 + 2);
+  append_json_string(answer, file.text);
+  file.text = std::string();
+  invocation.responder.resolve_json(std::move(answer));
 }
 
 }  // namespace varu

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <array>
 #include <cerrno>
 
 #include "host/base/os_error.h"
@@ -167,17 +166,25 @@ std::optional<std::string> write_file(const std::string& path, std::string_view 
 TextFile read_text_file(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return {{}, os_error_text(errno)};
-  std::string bytes;
-  std::array<char, 65536> buffer;
+  // Read straight into the text, sized by the file's length when it has one;
+  // it grows past that for a file that grows meanwhile or tells no size.
+  struct stat info {};
+  std::size_t expected = 0;
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    expected = static_cast<std::size_t>(info.st_size);
+  std::string bytes(expected + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
+    const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return {{}, os_error_text(errno)};
     }
     if (n == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
+  bytes.resize(filled);
   if (!is_valid_utf8(bytes)) return {{}, kNotUtf8Text};
   return {std::move(bytes), std::nullopt};
 }

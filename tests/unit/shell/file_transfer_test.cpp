@@ -74,6 +74,13 @@ class FileCommandsTest : public ::testing::Test {
     while (answers.load() == 0) g_main_context_iteration(nullptr, TRUE);
     worker.join();
     EXPECT_EQ(answers.load(), 1);
+    // An answer given as JSON text must read as the value it stands for, in
+    // the very bytes the JSON writer would give the page for that value.
+    if (outcome.json_text) {
+      const Json value = Json::parse(*outcome.json_text);
+      EXPECT_EQ(reply_json(outcome), reply_json({outcome.ok, value}));
+      outcome = {outcome.ok, value};
+    }
     return outcome;
   }
 
@@ -96,6 +103,9 @@ const ExpectedDialog kBackupOpen{FileDialogRequest::Kind::OpenFile, "恢复便�
 
 TEST_F(FileCommandsTest, DialogAnswersAndFileContents) {
   const std::string backup = "{\n  \"version\": 1,\r\n  \"notes\": [\"瓦鲁\"]\n}";
+  // Larger than one read, with every kind of byte the answer escapes or keeps.
+  std::string large;
+  while (large.size() < 300000) large += "{\"content\": \"瓦鲁 \\\"q\\\" \t\x01\"},\n";
   const struct Case {
     const char* name;
     Command command;
@@ -124,6 +134,8 @@ TEST_F(FileCommandsTest, DialogAnswersAndFileContents) {
        ScriptedDialogs::Act::Choose, std::string(10000, 'x'), true, nullptr, "{}", kBackupSave},
       {"import answers the text unchanged", import_notes_command, "import_notes", Json::object(),
        ScriptedDialogs::Act::Choose, backup, true, backup, backup, kBackupOpen},
+      {"a large file answers whole", import_notes_command, "import_notes", Json::object(),
+       ScriptedDialogs::Act::Choose, large, true, large, large, kBackupOpen},
       {"empty file imports as empty text", import_notes_command, "import_notes", Json::object(),
        ScriptedDialogs::Act::Choose, "", true, "", "", kBackupOpen},
       {"BOM kept as U+FEFF", import_notes_command, "import_notes", Json::object(), ScriptedDialogs::Act::Choose,
