@@ -34,7 +34,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   Responder responder([reply, context](Outcome outcome) {
     auto finish = [reply, context, body = reply_json(std::move(outcome))] {
       const ReplyPtr owned(reply);
-      auto result = GRef<JSCValue>::adopt(jsc_value_new_string(context.get(), body.c_str()));
+      // From bytes, which reads an all-ASCII text several times faster than
+      // from a C string; the page gets the same string either way.
+      const GOwned<GBytes, g_bytes_unref> bytes(g_bytes_new_static(body.data(), body.size()));
+      auto result = GRef<JSCValue>::adopt(jsc_value_new_string_from_bytes(context.get(), bytes.get()));
       webkit_script_message_reply_return_value(owned.get(), result.get());
     };
     if (on_main_thread()) {
