@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
   libbrotli-dev libdbusmenu-glib-dev libxext-dev nlohmann-json3-dev libgtest-dev xvfb xauth x11-utils
-  webkit2gtk-driver dbus dbus-x11 imagemagick openbox xdotool wmctrl xcompmgr picom python3-pyatspi at-spi2-core
+  webkit2gtk-driver dbus dbus-x11 imagemagick openbox xdotool wmctrl xcompmgr picom ibus ibus-libpinyin python3-pyatspi at-spi2-core
   fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai fonts-arphic-gbsn00lp fonts-cwtex-fs
   fonts-dejavu-core fonts-liberation fonts-noto-color-emoji)
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -4,7 +4,7 @@ import { describeCause } from '../shared/dbFailure';
 import { useTranslation } from '../shared/i18n';
 import { useSettingsStore } from '../shared/settingsStore';
 import type { NotePatch, NoteRecord } from '../shared/types';
-import { composing } from './composing';
+import { composing, onCommit } from './composing';
 import { detached } from './detached';
 import {
   closeNote, cloneNote, copyText, deleteNote, editContent, exportText, requestNewNote, setStyle, storeRecord,
@@ -151,7 +151,7 @@ export function NoteCard({ id }: NoteCardProps) {
           spellcheck={false}
           style={bodyStyle}
           onInput={(e) => editContent(handle, e.currentTarget.value, composing(e))}
-          onCompositionEnd={(e) => editContent(handle, e.currentTarget.value)}
+          {...onCommit((field) => editContent(handle, field.value))}
         />
       )}
       <div class="resize-handle" />

@@ -2,7 +2,7 @@ import { NoteIcon } from './NoteIcon';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useTranslation } from '../shared/i18n';
 import { useSettingsStore } from '../shared/settingsStore';
-import { composing } from './composing';
+import { composing, onCommit } from './composing';
 import { Confetti } from './Confetti';
 import { addItem, editItem, removeItem, todoProgress, toggleItem, type TodoItem } from './todo';
 
@@ -75,7 +75,7 @@ export function TodoList({ items, onChange, placeholder, fontColor }: TodoListPr
               spellcheck={false}
               style={item.done ? { textDecoration: 'line-through', opacity: 0.5 } : undefined}
               onInput={(e) => onChange(editItem(items, index, e.currentTarget.value), composing(e))}
-              onCompositionEnd={(e) => onChange(editItem(items, index, e.currentTarget.value), false)}
+              {...onCommit((field) => onChange(editItem(items, index, field.value), false))}
             />
             <button class="todo-item-del" title={t('todo.removeItem')} onClick={() => onChange(removeItem(items, index))}>
               <NoteIcon name="x" size={12} />
