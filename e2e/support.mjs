@@ -91,13 +91,21 @@ export async function startDisplay({ width = 1280, height = 800, windowManager =
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };
   const wm = windowManager ? spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }) : null;
-  // The window manager is up once it has named itself on the root window.
-  for (let i = 0; wm && i < 100; i++) {
+  // The window manager is up once it has named itself on the root window. On
+  // a busy machine that can take seconds; a case run without it would find
+  // none of the windows it manages, so a display without one is no display.
+  const wmUp = async () => {
     try {
       const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env });
-      if (stdout.includes('window id')) break;
-    } catch { /* not yet */ }
-    await sleep(50);
+      return stdout.includes('window id');
+    } catch {
+      return false;
+    }
+  };
+  if (wm && !(await eventually(wmUp, 30000))) {
+    await endProcess(wm, 1000);
+    await endProcess(xvfb, 1000);
+    throw new Error(`openbox did not start on ${display}`);
   }
   return {
     display,
