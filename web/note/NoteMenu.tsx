@@ -4,6 +4,7 @@ import {
   ColorPickerPanel,
   ContextMenu,
   FontColorPanel,
+  MenuEntry,
   FontFamilyPanel,
   FontSizePanel,
   type MenuPosition,
@@ -50,10 +51,10 @@ function Entry({ icon, onClick, style, children }: {
   children: ComponentChildren;
 }) {
   return (
-    <div class="context-menu-item" style={{ gap: '6px', ...style }} onClick={onClick}>
+    <MenuEntry style={{ gap: '6px', ...style }} onClick={onClick}>
       {icon}
       {children}
-    </div>
+    </MenuEntry>
   );
 }
 
