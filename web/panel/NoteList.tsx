@@ -109,7 +109,6 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
 
   const onRowMenu = useCallback((note: NoteRecord, atX: number, atY: number) => {
     const { x, y } = clampMenuPosition(atX, atY, MENU_WIDTH);
-    setColorPanel(null);
     setMenu({ x, y, note });
   }, []);
 
