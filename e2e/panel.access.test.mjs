@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import { startApp } from './support.mjs';
 import { startAccessibility } from './accessSupport.mjs';
 import {
-  $, $$, By, homeWithNotes, openTab, panelXWindow, sleep, storedSettings, text, until_, waitForPanel,
+  $, $$, By, homeWithNotes, openTab, panelXWindow, rightClick, sleep, storedSettings, text, until_, waitForPanel,
 } from './panelSupport.mjs';
 
 /** Starts the program with the accessibility bus on its display; always stops both. */
@@ -260,6 +260,106 @@ describe('the panel from the keyboard', () => {
         const buttons = (await access.tree(app.pid)).filter((n) => n.role === 'push button').map((n) => n.name);
         return names.every((name) => buttons.includes(name));
       }, 'the note window\'s named buttons');
+    });
+  });
+});
+
+/** Presses one key with the real keyboard and lets the page follow. */
+async function press(app, key) {
+  await app.x('key', '--clearmodifiers', key);
+  await sleep(200);
+}
+
+/**
+ * What the reader lists inside the page's last `container` (the open menu
+ * comes after the list and its sort box's own menu): `role "name"` and state.
+ */
+async function readerMenu(app, access, container, role) {
+  const tree = await access.tree(app.pid);
+  const start = tree.findLastIndex((node) => node.role === container);
+  if (start < 0) return [];
+  const inside = [];
+  for (const node of tree.slice(start + 1)) {
+    if (node.depth <= tree[start].depth) break;
+    if (node.role === role) inside.push(brief(node));
+  }
+  return inside;
+}
+
+describe('the list\'s menus from the keyboard', () => {
+  test('the Menu key and Shift+F10 open a row\'s menu on its first entry; the arrows, Enter, Space and Escape work it and its colour picker', async () => {
+    await withReader([{ content: '买牛奶', bg_color: '#fef08a' }], async (app, access) => {
+      await until_(async () => (await $$(app, '.note-item')).length === 1, 'the row');
+      await activatePanel(app);
+      await $(app, '.search-box input').click();
+      const row = await tabUntil(app, (now) => now.role === 'listitem');
+
+      await press(app, 'Menu');
+      const [pin, recolour, remove] = await Promise.all(['ctx.pin', 'list.changeColor', 'ctx.deleteNote'].map((k) => text('zh-CN', k)));
+      let now = await focused(app);
+      assert.deepEqual([now.role, now.name], ['menuitem', pin], 'the first entry holds the focus');
+      assert.equal(now.ring, row.ring, 'with the ring of the row and the buttons');
+      let entries = [];
+      await until_(async () => {
+        entries = await readerMenu(app, access, 'menu', 'menu item');
+        return entries.length === 3;
+      }, 'the menu for the reader').catch(() => undefined);
+      // The focused entry is the one the reader calls selected.
+      assert.deepEqual(entries, [`menu item "${pin}" selected`, `menu item "${recolour}"`, `menu item "${remove}"`]);
+
+      // Up wraps round to the last entry, Down back to the first and on.
+      await press(app, 'Up');
+      assert.equal((await focused(app)).name, remove);
+      await press(app, 'Down');
+      await press(app, 'Down');
+      assert.equal((await focused(app)).name, recolour);
+      await press(app, 'Return');
+
+      // The colour picker starts on the note's colour; each dot is a named choice.
+      const names = await Promise.all(['yellow', 'pink', 'green', 'blue', 'orange', 'purple', 'white', 'gray']
+        .map((id) => text('zh-CN', `color.${id}`)));
+      await until_(async () => (await focused(app))?.role === 'radio', 'the picker taking the focus');
+      now = await focused(app);
+      assert.equal(now.name, names[0]);
+      assert.match(now.ring, /^solid /);
+      let dots = [];
+      await until_(async () => {
+        dots = await readerMenu(app, access, 'document web', 'radio button');
+        return dots.length === names.length;
+      }, 'the dots for the reader').catch(() => undefined);
+      assert.deepEqual(dots, names.map((name, i) => `radio button "${name}"${i === 0 ? ' checked' : ''}`));
+      await press(app, 'Right');
+      assert.equal((await focused(app)).name, names[1]);
+      await press(app, 'space');
+      await until_(() => app.notes()[0].bg_color === '#fda4af', 'the pink stored in notes.db');
+      await until_(async () => (await $$(app, '.panel-color-picker')).length === 0, 'the picker closed');
+      assert.equal((await focused(app))?.role, 'listitem', 'the focus back on the row');
+
+      // Shift+F10 opens it too; Escape closes it and gives the row its focus back.
+      await press(app, 'shift+F10');
+      assert.equal((await focused(app))?.role, 'menuitem');
+      await press(app, 'Escape');
+      await until_(async () => (await $$(app, '.panel-context-menu')).length === 0, 'the menu closed by Escape');
+      now = await focused(app);
+      assert.equal(now?.role, 'listitem');
+      assert.equal(app.notes()[0].is_top, 0, 'Escape ran no entry');
+      assert.ok((await app.windows()).every((w) => w.title === 'Varu Notes' || !w.mapped), 'and opened no note');
+    });
+  });
+
+  test('a menu opened by a right-click takes the focus without a ring until a key is pressed', async () => {
+    await withReader([{ content: '写周报' }], async (app) => {
+      await until_(async () => (await $$(app, '.note-item')).length === 1, 'the row');
+      await activatePanel(app);
+      await rightClick(app, await $(app, '.note-item-text'));
+      await until_(async () => (await focused(app))?.role === 'menuitem', 'the menu taking the focus');
+      assert.match((await focused(app)).ring, /^none /, 'no ring for the pointer');
+      await press(app, 'Down');
+      const now = await focused(app);
+      assert.equal(now.name, await text('zh-CN', 'list.changeColor'));
+      assert.match(now.ring, /^solid /, 'the ring once a key moves the focus');
+      await press(app, 'Escape');
+      await until_(async () => (await $$(app, '.panel-context-menu')).length === 0, 'the menu closed');
     });
   });
 });

@@ -4,6 +4,8 @@ import {
   ColorPickerPanel,
   ContextMenu,
   FontColorPanel,
+  MenuDivider,
+  MenuEntry,
   FontFamilyPanel,
   FontSizePanel,
   type MenuPosition,
@@ -50,10 +52,10 @@ function Entry({ icon, onClick, style, children }: {
   children: ComponentChildren;
 }) {
   return (
-    <div class="context-menu-item" style={{ gap: '6px', ...style }} onClick={onClick}>
+    <MenuEntry style={{ gap: '6px', ...style }} onClick={onClick}>
       {icon}
       {children}
-    </div>
+    </MenuEntry>
   );
 }
 
@@ -73,11 +75,11 @@ export function NoteMenu({ note, menu, picker, deleteArmed, actions }: NoteMenuP
           <Entry icon={pinned ? <NoteIcon name="pin-off" size={ICON} /> : <NoteIcon name="pin" size={ICON} />} onClick={actions.togglePin}>
             {pinned ? t('ctx.unpin') : t('ctx.pin')}
           </Entry>
-          <div class="context-menu-divider" />
+          <MenuDivider />
           <Entry icon={todo ? <NoteIcon name="file-text" size={ICON} /> : <NoteIcon name="square-check-big" size={ICON} />} onClick={actions.switchMode}>
             {todo ? t('ctx.switchToText') : t('ctx.switchToTodo')}
           </Entry>
-          <div class="context-menu-divider" />
+          <MenuDivider />
           <Entry icon={<NoteIcon name="palette" size={ICON} />} onClick={() => actions.openPicker('bgColor')}>
             {t('ctx.bgColor')}
           </Entry>
@@ -90,7 +92,7 @@ export function NoteMenu({ note, menu, picker, deleteArmed, actions }: NoteMenuP
           <Entry icon={<NoteIcon name="type" size={ICON} />} onClick={() => actions.openPicker('fontFamily')}>
             {t('ctx.fontFamily')}
           </Entry>
-          <div class="context-menu-divider" />
+          <MenuDivider />
           <Entry icon={<NoteIcon name="copy" size={ICON} />} onClick={actions.copyText}>
             {t('ctx.copyText')}
           </Entry>
@@ -100,7 +102,7 @@ export function NoteMenu({ note, menu, picker, deleteArmed, actions }: NoteMenuP
           <Entry icon={<NoteIcon name="file-output" size={ICON} />} onClick={actions.exportText}>
             {t('ctx.exportText')}
           </Entry>
-          <div class="context-menu-divider" />
+          <MenuDivider />
           <Entry
             icon={deleteArmed ? undefined : <NoteIcon name="trash" size={ICON} />}
             style={{ color: '#dc2626' }}

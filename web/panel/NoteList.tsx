@@ -2,7 +2,7 @@
 // actions, a menu per row and the empty and loading states.
 import { DatabaseZap, LoaderCircle, Palette, Pin, PinOff, Plus, Search, StickyNote, Trash2 } from 'lucide-preact';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { ColorPickerPanel, ContextMenu, clampMenuPosition } from '../shared/ContextMenuShared';
+import { ColorPickerPanel, ContextMenu, MenuDivider, MenuEntry, clampMenuPosition } from '../shared/ContextMenuShared';
 import { describeCause } from '../shared/dbFailure';
 import { useTranslation } from '../shared/i18n';
 import { useNoteStore } from '../shared/noteStore';
@@ -107,9 +107,8 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
     else latest.current.onFocusNote(note.id);
   }, [toggle]);
 
-  const onRowMenu = useCallback((event: MouseEvent, note: NoteRecord) => {
-    event.preventDefault();
-    const { x, y } = clampMenuPosition(event.clientX, event.clientY, MENU_WIDTH);
+  const onRowMenu = useCallback((note: NoteRecord, atX: number, atY: number) => {
+    const { x, y } = clampMenuPosition(atX, atY, MENU_WIDTH);
     setMenu({ x, y, note });
   }, []);
 
@@ -230,41 +229,42 @@ export function NoteList({ notes, search, sortKey, sortDir, placeholder, loading
         {rowWindow.before > 0 && <div class="note-items-space" aria-hidden="true" style={{ height: `${rowWindow.before}px` }} />}
         {displayed.slice(rowWindow.start, rowWindow.end).map((note) => (
           <NoteItem key={note.id} note={note} labels={labels} selected={selection.includes(note.id)} search={marksIn(note, search)}
-            placeholder={placeholder} onToggle={toggle} onClick={onRowClick} onContextMenu={onRowMenu}
+            placeholder={placeholder} onToggle={toggle} onClick={onRowClick} onMenu={onRowMenu}
             onDelete={onRowDelete} />
         ))}
         {rowWindow.after > 0 && <div class="note-items-space" aria-hidden="true" style={{ height: `${rowWindow.after}px` }} />}
       </div>
 
       {menu && (
-        <ContextMenu x={menu.x} y={menu.y} className="panel-context-menu">
-          <div class="context-menu-item" onClick={entryClick(() => void onMenuPin(menu.note).catch(logFailure('[pin]')))}>
+        <ContextMenu x={menu.x} y={menu.y} className="panel-context-menu" onClose={() => setMenu(null)}>
+          <MenuEntry onClick={entryClick(() => void onMenuPin(menu.note).catch(logFailure('[pin]')))}>
             {menu.note.is_top !== 0 ? <PinOff size={14} style={{ marginRight: '6px' }} /> : <Pin size={14} style={{ marginRight: '6px' }} />}
             {t(menu.note.is_top !== 0 ? 'ctx.unpin' : 'ctx.pin')}
-          </div>
-          <div class="context-menu-item"
+          </MenuEntry>
+          <MenuEntry
             onClick={entryClick(() => {
               setColorPanel({ ...clampMenuPosition(menu.x, menu.y, COLOR_PANEL_WIDTH), note: menu.note });
               setMenu(null);
             })}>
             <Palette size={14} style={{ marginRight: '6px' }} />{t('list.changeColor')}
-          </div>
-          <div class="context-menu-divider" />
-          <div class="context-menu-item" style={{ color: '#dc2626' }}
+          </MenuEntry>
+          <MenuDivider />
+          <MenuEntry style={{ color: '#dc2626' }}
             onClick={entryClick(() => void onMenuDelete(menu.note).catch(logFailure('[deleteNote]')))}>
             <Trash2 size={14} style={{ marginRight: '6px' }} />{t('ctx.deleteNote')}
-          </div>
+          </MenuEntry>
         </ContextMenu>
       )}
 
       {colorPanel && (
         <ColorPickerPanel x={colorPanel.x} y={colorPanel.y} className="panel-color-picker"
-          currentColor={colorPanel.note.bg_color}
+          label={t('list.changeColor')} onClose={() => setColorPanel(null)} currentColor={colorPanel.note.bg_color}
           onSelect={(color) => void onItemColor(colorPanel.note, color).catch(logFailure('[color]'))} />
       )}
 
       {batchColor && (
         <ColorPickerPanel x={batchColor.x} y={batchColor.y} className="panel-color-picker" currentColor={NO_CURRENT_COLOR}
+          label={t('list.changeColor')} onClose={() => setBatchColor(null)}
           onSelect={(color) => void onBatchColor(color).catch(logFailure('[batchColor]'))} />
       )}
     </div>

@@ -1,8 +1,6 @@
 import { NOTE_COLORS } from './constants';
 import { useTranslation } from './i18n';
-import { useRef } from 'preact/hooks';
-import { OPAQUE_OVER_CARD, stopPropagation } from './ContextMenu';
-import { useFitInWindow } from './useFitInWindow';
+import { ContextMenu, PickerChoice } from './ContextMenu';
 
 export interface ColorPickerPanelProps {
   x: number;
@@ -10,30 +8,29 @@ export interface ColorPickerPanelProps {
   currentColor: string;
   onSelect: (color: string) => void;
   className?: string;
+  /** Escape calls it, where the page closes the picker on Escape. */
+  onClose?: () => void;
+  /** The picker's name for a screen reader; the note menu's entry name unless given. */
+  label?: string;
 }
 
 /** One dot per note colour; the dot whose text equals the current colour is active. */
-export function ColorPickerPanel({ x, y, currentColor, onSelect, className = '' }: ColorPickerPanelProps) {
-  const ref = useRef<HTMLDivElement>(null);
-  useFitInWindow(ref, x, y);
+export function ColorPickerPanel({ x, y, currentColor, onSelect, className = '', onClose, label }: ColorPickerPanelProps) {
   const { t } = useTranslation();
   return (
-    <div
-      ref={ref}
-      {...OPAQUE_OVER_CARD}
-      class={`context-menu-base color-picker-panel ${className}`.trim()}
-      style={{ left: `${x}px`, top: `${y}px` }}
-      onClick={stopPropagation}
-    >
+    <ContextMenu x={x} y={y} role="radiogroup" label={label ?? t('ctx.bgColor')} onClose={onClose}
+      className={`color-picker-panel ${className}`.trim()}>
       {NOTE_COLORS.map((entry) => (
-        <div
+        <PickerChoice
           key={entry.id}
-          class={entry.color === currentColor ? 'color-dot active' : 'color-dot'}
+          class="color-dot"
+          checked={entry.color === currentColor}
           style={{ background: entry.color }}
+          label={t(`color.${entry.id}`)}
           title={t(`color.${entry.id}`)}
-          onClick={() => onSelect(entry.color)}
+          onPick={() => onSelect(entry.color)}
         />
       ))}
-    </div>
+    </ContextMenu>
   );
 }

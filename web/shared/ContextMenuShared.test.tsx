@@ -7,6 +7,8 @@ import {
   FontColorPanel,
   FontFamilyPanel,
   FontSizePanel,
+  MenuDivider,
+  MenuEntry,
   clampMenuPosition,
   hexToRgba,
 } from './ContextMenuShared';
@@ -184,5 +186,83 @@ describe('clicks inside a menu', () => {
     fireEvent.click(getByText('elsewhere'));
     expect(outside).toHaveBeenCalledTimes(1);
     window.removeEventListener('click', outside);
+  });
+});
+
+describe('menus and pickers from the keyboard', () => {
+  const key = (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(document.activeElement!, { key, ...init });
+
+  it('a menu takes the focus on its first entry, walks with the arrows, runs with Enter, and gives the focus back on Escape', () => {
+    const ran = vi.fn();
+    const onClose = vi.fn();
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    const { rerender, container } = render(
+      <ContextMenu x={0} y={0} onClose={onClose}>
+        <MenuEntry onClick={() => ran('pin')}>pin</MenuEntry>
+        <MenuDivider />
+        <MenuEntry onClick={() => ran('colour')}>colour</MenuEntry>
+      </ContextMenu>,
+    );
+    const entries = [...container.querySelectorAll('[role="menuitem"]')];
+    expect(container.querySelector('[role="menu"]')).not.toBeNull();
+    expect(document.activeElement).toBe(entries[0]);
+    key('ArrowDown');
+    expect(document.activeElement).toBe(entries[1]);
+    key('ArrowDown');
+    expect(document.activeElement).toBe(entries[0]);
+    key('Tab', { shiftKey: true });
+    expect(document.activeElement).toBe(entries[1]);
+    key('Enter');
+    expect(ran).toHaveBeenCalledWith('colour');
+    key('Escape');
+    expect(onClose).toHaveBeenCalledTimes(1);
+    // The caller removes the menu: the focus goes back to where it was.
+    rerender(<div />);
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+
+  it('without an onClose Escape is left to the page, and a menu closed by a click elsewhere keeps that focus', () => {
+    const pageKeys = vi.fn();
+    window.addEventListener('keydown', pageKeys);
+    const opener = document.createElement('textarea');
+    const elsewhere = document.createElement('input');
+    document.body.append(opener, elsewhere);
+    opener.focus();
+    const { rerender } = render(<ContextMenu x={0} y={0}><MenuEntry onClick={() => undefined}>a</MenuEntry></ContextMenu>);
+    key('Escape');
+    expect(pageKeys).toHaveBeenCalledTimes(1);
+    elsewhere.focus();
+    rerender(<div />);
+    expect(document.activeElement).toBe(elsewhere);
+    window.removeEventListener('keydown', pageKeys);
+    opener.remove();
+    elsewhere.remove();
+  });
+
+  it('a picker is a named group of named choices that starts on the current one; Space picks', () => {
+    const onSelect = vi.fn();
+    const { container } = render(<ColorPickerPanel x={0} y={0} currentColor="#86efac" onSelect={onSelect} label="换颜色" />);
+    const group = container.querySelector('[role="radiogroup"]')!;
+    expect(group.getAttribute('aria-label')).toBe('换颜色');
+    const dots = [...group.querySelectorAll('[role="radio"]')];
+    expect(dots.map((d) => d.getAttribute('aria-label'))).toEqual(['经典黄', '粉红', '浅绿', '天蓝', '橙色', '浅紫', '白色', '灰色']);
+    expect(dots.map((d) => d.getAttribute('aria-checked'))).toEqual(['false', 'false', 'true', 'false', 'false', 'false', 'false', 'false']);
+    expect(document.activeElement).toBe(dots[2]);
+    key('ArrowRight');
+    key(' ');
+    expect(onSelect).toHaveBeenCalledWith('#93c5fd');
+  });
+
+  it('the ring shows only once a key is pressed in a menu the pointer opened', () => {
+    fireEvent.mouseDown(document.body);
+    const { container } = render(<FontSizePanel x={0} y={0} currentSize={14} onSelect={() => undefined} />);
+    const panel = container.querySelector('.font-size-panel')!;
+    expect(panel.hasAttribute('data-keys')).toBe(false);
+    key('ArrowDown');
+    expect(panel.hasAttribute('data-keys')).toBe(true);
+    expect(document.activeElement?.textContent).toBe('16px');
   });
 });

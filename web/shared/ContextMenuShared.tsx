@@ -1,6 +1,6 @@
 // The menu container, the four pickers and the helpers both pages use to
 // open menus at the pointer.
-export { ContextMenu, type ContextMenuProps } from './ContextMenu';
+export { ContextMenu, MenuDivider, MenuEntry, type ContextMenuProps } from './ContextMenu';
 export { ColorPickerPanel, type ColorPickerPanelProps } from './ColorPickerPanel';
 export { FontSizePanel, type FontSizePanelProps } from './FontSizePanel';
 export { FontColorPanel, type FontColorPanelProps } from './FontColorPanel';

@@ -1,32 +1,31 @@
 import { FONT_COLORS } from './constants';
 import { useTranslation } from './i18n';
-import { useRef } from 'preact/hooks';
-import { OPAQUE_OVER_CARD, stopPropagation } from './ContextMenu';
-import { useFitInWindow } from './useFitInWindow';
+import { ContextMenu, PickerChoice } from './ContextMenu';
 
 export interface FontColorPanelProps {
   x: number;
   y: number;
   currentColor: string;
   onSelect: (color: string) => void;
+  onClose?: () => void;
 }
 
 /** One dot per font colour; the dot whose text equals the current colour is active. */
-export function FontColorPanel({ x, y, currentColor, onSelect }: FontColorPanelProps) {
-  const ref = useRef<HTMLDivElement>(null);
-  useFitInWindow(ref, x, y);
+export function FontColorPanel({ x, y, currentColor, onSelect, onClose }: FontColorPanelProps) {
   const { t } = useTranslation();
   return (
-    <div ref={ref} {...OPAQUE_OVER_CARD} class="context-menu-base font-color-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <ContextMenu x={x} y={y} role="radiogroup" label={t('ctx.fontColor')} onClose={onClose} className="font-color-panel">
       {FONT_COLORS.map((entry) => (
-        <div
+        <PickerChoice
           key={entry.id}
-          class={entry.color === currentColor ? 'font-color-dot active' : 'font-color-dot'}
+          class="font-color-dot"
+          checked={entry.color === currentColor}
           style={{ background: entry.color }}
+          label={t(`fontColor.${entry.id}`)}
           title={t(`fontColor.${entry.id}`)}
-          onClick={() => onSelect(entry.color)}
+          onPick={() => onSelect(entry.color)}
         />
       ))}
-    </div>
+    </ContextMenu>
   );
 }

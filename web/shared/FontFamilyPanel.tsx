@@ -1,33 +1,31 @@
 import { FONT_FAMILIES } from './constants';
 import { useTranslation } from './i18n';
-import { useRef } from 'preact/hooks';
-import { OPAQUE_OVER_CARD, stopPropagation } from './ContextMenu';
-import { useFitInWindow } from './useFitInWindow';
+import { ContextMenu, PickerChoice } from './ContextMenu';
 
 export interface FontFamilyPanelProps {
   x: number;
   y: number;
   currentFamily: string;
   onSelect: (family: string) => void;
+  onClose?: () => void;
 }
 
 /** One entry per family list, each drawn in its own face; the same list text is active. */
-export function FontFamilyPanel({ x, y, currentFamily, onSelect }: FontFamilyPanelProps) {
-  const ref = useRef<HTMLDivElement>(null);
-  useFitInWindow(ref, x, y);
+export function FontFamilyPanel({ x, y, currentFamily, onSelect, onClose }: FontFamilyPanelProps) {
   const { t } = useTranslation();
   return (
-    <div ref={ref} {...OPAQUE_OVER_CARD} class="context-menu-base font-family-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <ContextMenu x={x} y={y} role="radiogroup" label={t('ctx.fontFamily')} onClose={onClose} className="font-family-panel">
       {FONT_FAMILIES.map((entry) => (
-        <div
+        <PickerChoice
           key={entry.id}
-          class={entry.family === currentFamily ? 'font-family-item active' : 'font-family-item'}
+          class="font-family-item"
+          checked={entry.family === currentFamily}
           style={{ fontFamily: entry.family }}
-          onClick={() => onSelect(entry.family)}
+          onPick={() => onSelect(entry.family)}
         >
           {t(`fontFamily.${entry.id}`)}
-        </div>
+        </PickerChoice>
       ))}
-    </div>
+    </ContextMenu>
   );
 }

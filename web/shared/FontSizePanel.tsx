@@ -1,26 +1,25 @@
 import { FONT_SIZES } from './constants';
-import { useRef } from 'preact/hooks';
-import { OPAQUE_OVER_CARD, stopPropagation } from './ContextMenu';
-import { useFitInWindow } from './useFitInWindow';
+import { useTranslation } from './i18n';
+import { ContextMenu, PickerChoice } from './ContextMenu';
 
 export interface FontSizePanelProps {
   x: number;
   y: number;
   currentSize: number;
   onSelect: (size: number) => void;
+  onClose?: () => void;
 }
 
 /** One entry per font size; only the same number is active, never its text. */
-export function FontSizePanel({ x, y, currentSize, onSelect }: FontSizePanelProps) {
-  const ref = useRef<HTMLDivElement>(null);
-  useFitInWindow(ref, x, y);
+export function FontSizePanel({ x, y, currentSize, onSelect, onClose }: FontSizePanelProps) {
+  const { t } = useTranslation();
   return (
-    <div ref={ref} {...OPAQUE_OVER_CARD} class="context-menu-base font-size-panel" style={{ left: `${x}px`, top: `${y}px` }} onClick={stopPropagation}>
+    <ContextMenu x={x} y={y} role="radiogroup" label={t('ctx.fontSize')} onClose={onClose} className="font-size-panel">
       {FONT_SIZES.map((size) => (
-        <div key={size} class={size === currentSize ? 'font-size-item active' : 'font-size-item'} onClick={() => onSelect(size)}>
+        <PickerChoice key={size} class="font-size-item" checked={size === currentSize} onPick={() => onSelect(size)}>
           {`${size}px`}
-        </div>
+        </PickerChoice>
       ))}
-    </div>
+    </ContextMenu>
   );
 }
