@@ -76,7 +76,18 @@ async function endProcess(child, graceMs = 3000) {
 }
 
 /** An Xvfb server on a free display number, with openbox managing its windows. */
-export async function startDisplay({ width = 1280, height = 800, windowManager = true } = {}) {
+export async function startDisplay(options = {}) {
+  // Now and then openbox never names itself on a new server; a case run there
+  // would find none of the windows it manages, so such a display is ended and
+  // another one started.
+  for (let attempt = 1; ; attempt++) {
+    const screen = await startDisplayOnce(options);
+    if (screen) return screen;
+    if (attempt === 3) throw new Error('openbox did not start on three displays in a row');
+  }
+}
+
+async function startDisplayOnce({ width = 1280, height = 800, windowManager = true }) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
@@ -91,9 +102,7 @@ export async function startDisplay({ width = 1280, height = 800, windowManager =
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };
   const wm = windowManager ? spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' }) : null;
-  // The window manager is up once it has named itself on the root window. On
-  // a busy machine that can take seconds; a case run without it would find
-  // none of the windows it manages, so a display without one is no display.
+  // The window manager is up once it has named itself on the root window.
   const wmUp = async () => {
     try {
       const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env });
@@ -102,18 +111,15 @@ export async function startDisplay({ width = 1280, height = 800, windowManager =
       return false;
     }
   };
-  if (wm && !(await eventually(wmUp, 30000))) {
+  const stop = async () => {
     await endProcess(wm, 1000);
     await endProcess(xvfb, 1000);
-    throw new Error(`openbox did not start on ${display}`);
-  }
-  return {
-    display,
-    async stop() {
-      await endProcess(wm, 1000);
-      await endProcess(xvfb, 1000);
-    },
   };
+  if (wm && !(await eventually(wmUp, 10000))) {
+    await stop();
+    return null;
+  }
+  return { display, stop };
 }
 
 /** Whether a process of this id still runs. */
