@@ -80,10 +80,17 @@ export async function startDisplay(options = {}) {
   // Now and then openbox never names itself on a new server; a case run there
   // would find none of the windows it manages, so such a display is ended and
   // another one started.
-  for (let attempt = 1; ; attempt++) {
-    const screen = await startDisplayOnce(options);
-    if (screen) return screen;
-    if (attempt === 3) throw new Error('openbox did not start on three displays in a row');
+  // The failed ones stay up until then, so that the next takes another number.
+  const failed = [];
+  try {
+    for (let attempt = 1; ; attempt++) {
+      const screen = await startDisplayOnce(options);
+      if (screen.managed) return screen;
+      failed.push(screen);
+      if (attempt === 3) throw new Error('openbox did not start on three displays in a row');
+    }
+  } finally {
+    for (const screen of failed) await screen.stop();
   }
 }
 
@@ -115,11 +122,8 @@ async function startDisplayOnce({ width = 1280, height = 800, windowManager = tr
     await endProcess(wm, 1000);
     await endProcess(xvfb, 1000);
   };
-  if (wm && !(await eventually(wmUp, 10000))) {
-    await stop();
-    return null;
-  }
-  return { display, stop };
+  const managed = !wm || Boolean(await eventually(wmUp, 10000));
+  return { display, stop, managed };
 }
 
 /** Whether a process of this id still runs. */
